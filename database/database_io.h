@@ -1,0 +1,36 @@
+// The whole-file operations on a database.
+//
+// Every operation opens the file, works and closes it again on every path;
+// a failing step throws IoError. Writers hold the file against other writers
+// and readers; readers let other readers in.
+#pragma once
+
+#include <string>
+
+#include "database/contact.h"
+#include "database/database_file.h"
+
+namespace db {
+
+// Every contact of the bound file, in file order.
+ContactList ReadAllContacts(const DatabaseFile& file);
+ContactList ReadAllContacts(const std::string& path);
+
+// Appends one contact as two lines at the end of the data. A last line
+// without line end gets one first; anything behind a byte 26 that ends the
+// data is cut away first; a failed write cuts the file back. The file must
+// exist (code 2 otherwise).
+void AppendContact(const DatabaseFile& file, const Contact& contact);
+
+// Replaces the bound file's content with the contacts, CR LF after every
+// field. The new content is written beside the file and renamed over it, so
+// a failure leaves the previous content whole. A missing file is created; a
+// read-only file is refused with code 5; permission bits are kept; a
+// symbolic link keeps pointing at its target, which is replaced.
+void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts);
+void RewriteDatabase(const std::string& path, const ContactList& contacts);
+
+// Creates an empty database at the path, or empties the file there.
+void CreateEmptyDatabase(const std::string& path);
+
+}  // namespace db

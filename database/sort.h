@@ -1,0 +1,22 @@
+// Keeping the database sorted by name.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "database/contact.h"
+#include "database/database_file.h"
+
+namespace db {
+
+// Puts the list into the order of a selection sort by exact byte comparison
+// of the names: for each position in turn, the first position of the
+// smallest remaining name is exchanged with it. Not stable; the order of
+// equal names is the one that selection sort gives. O(n log n) comparisons.
+void SelectionSortByName(ContactList& contacts);
+
+// Reads the bound file, sorts it as above and rewrites it, holding the file
+// against other writers from the read to the replace.
+void SortDatabaseFile(const DatabaseFile& file);
+
+}  // namespace db

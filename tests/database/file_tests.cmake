@@ -1,0 +1,1 @@
+# The file layer: reading, writing, safe replacing, locks, faults.

@@ -1,0 +1,1 @@
+# Sort order, lower-casing and searches: no file access.

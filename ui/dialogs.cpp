@@ -1,0 +1,157 @@
+#include "ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace ui {
+namespace {
+
+struct TestState {
+    bool on = false;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<std::optional<QString>> fileNames;
+    std::deque<std::optional<QString>> directories;
+    std::vector<Dialogs::Shown> history;
+};
+
+TestState& State() {
+    static TestState state;
+    return state;
+}
+
+template <class T>
+std::optional<T> TakePrimed(std::deque<T>& queue) {
+    if (queue.empty()) return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
+    return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+}
+
+}  // namespace
+
+QString ApplicationTitle() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.isEmpty()) name = QCoreApplication::applicationName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+void Dialogs::ShowError(QWidget* parent, const QString& text) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::Error, parent, ApplicationTitle(), text, QMessageBox::Critical,
+                             QMessageBox::Ok, QMessageBox::Ok, {}, {}});
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption,
+                                         const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::Question, parent, caption, text, QMessageBox::Question,
+                             buttons, defaultButton, {}, {}});
+        return TakePrimed(s.answers).value_or(CancelAnswer(buttons));
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(CancelAnswer(buttons));
+    box.exec();
+    // Escape and the close button report the escape button as clicked.
+    QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton button =
+        clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    return button == QMessageBox::NoButton ? CancelAnswer(buttons) : button;
+}
+
+std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& initialPath) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::OpenFile, parent, {}, {}, QMessageBox::NoIcon, {},
+                             QMessageBox::NoButton, initialPath, {}});
+        return TakePrimed(s.fileNames).value_or(std::nullopt);
+    }
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);  // any typed name is accepted
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& initialPath,
+                                             const QString& defaultSuffix) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::SaveFile, parent, {}, {}, QMessageBox::NoIcon, {},
+                             QMessageBox::NoButton, initialPath, defaultSuffix});
+        std::optional<QString> chosen = TakePrimed(s.fileNames).value_or(std::nullopt);
+        if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
+        return chosen;
+    }
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return WithDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
+}
+
+std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString& title) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::Folder, parent, title, {}, QMessageBox::NoIcon, {},
+                             QMessageBox::NoButton, {}, {}});
+        return TakePrimed(s.directories).value_or(std::nullopt);
+    }
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
+void Dialogs::SetTestMode(bool on) { State().on = on; }
+bool Dialogs::TestMode() { return State().on; }
+
+void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) { State().answers.push_back(answer); }
+void Dialogs::PrimeFileName(std::optional<QString> path) {
+    State().fileNames.push_back(std::move(path));
+}
+void Dialogs::PrimeDirectory(std::optional<QString> path) {
+    State().directories.push_back(std::move(path));
+}
+
+const std::vector<Dialogs::Shown>& Dialogs::History() { return State().history; }
+
+void Dialogs::ClearHistory() {
+    TestState& s = State();
+    s.history.clear();
+    s.answers.clear();
+    s.fileNames.clear();
+    s.directories.clear();
+}
+
+QString Dialogs::WithDefaultSuffix(const QString& path, const QString& suffix) {
+    if (suffix.isEmpty() || path.isEmpty()) return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+}  // namespace ui

@@ -1,0 +1,83 @@
+// Every modal thing the program shows goes through here: the error box, the
+// questions, the two file dialogs and the folder picker.
+//
+// Production shows the real Qt dialogs. A test primes answers beforehand;
+// a primed answer is used once, nothing is shown, and what would have been
+// shown is recorded, so the test can check caption, text, icon and buttons.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// The application title: the program file's name without its folder and
+// without everything from its first full stop on, every character after
+// the first in lower case ("Project1").
+QString ApplicationTitle();
+
+class Dialogs {
+public:
+    // The error box: caption ApplicationTitle(), one OK button, stop icon.
+    static void ShowError(QWidget* parent, const QString& text);
+
+    // A question box; returns the button pressed. Escape and the close
+    // button count as Cancel when Cancel is offered, otherwise as No.
+    static QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
+                                           const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton);
+
+    // File-open dialog: every file listed, any typed name accepted. Returns
+    // the chosen full path, or nothing when cancelled.
+    static std::optional<QString> OpenFileName(QWidget* parent, const QString& initialPath);
+
+    // File-save dialog: every file listed, `defaultSuffix` appended to a name
+    // without extension, an existing file replaced without asking.
+    static std::optional<QString> SaveFileName(QWidget* parent, const QString& initialPath,
+                                               const QString& defaultSuffix);
+
+    // Folder picker that offers only folders.
+    static std::optional<QString> ExistingDirectory(QWidget* parent, const QString& title);
+
+    // ---- for tests ----------------------------------------------------
+
+    enum class Kind { Error, Question, OpenFile, SaveFile, Folder };
+
+    struct Shown {
+        Kind kind;
+        QWidget* parent = nullptr;
+        QString caption;  // message boxes and the folder picker's title
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QString initialPath;
+        QString defaultSuffix;
+    };
+
+    // Once on, nothing modal is ever shown: an unprimed question answers
+    // Cancel (No when Cancel is not offered), an unprimed file dialog or
+    // picker is cancelled, and every call is recorded.
+    static void SetTestMode(bool on);
+    static bool TestMode();
+
+    static void PrimeAnswer(QMessageBox::StandardButton answer);
+    // std::nullopt primes a cancel.
+    static void PrimeFileName(std::optional<QString> path);
+    static void PrimeDirectory(std::optional<QString> path);
+
+    static const std::vector<Shown>& History();
+    static void ClearHistory();  // also drops unused primed answers
+
+    // A file name with `suffix` added when its last component has no
+    // extension, the way the save dialog completes it.
+    static QString WithDefaultSuffix(const QString& path, const QString& suffix);
+};
+
+}  // namespace ui

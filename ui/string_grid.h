@@ -1,0 +1,73 @@
+// The contact table: a string grid with a fixed heading row and a fixed
+// number column, built on model/view so that a million rows stay quick.
+//
+// Cells are addressed by (column, row) as the program has always done:
+// row 0 is the heading row, shown as the table's header; column 0 is the
+// number column. Every cell holds a Windows-1251 byte string, empty when
+// never written. Any row may be written, also at or past the row count;
+// such texts are kept and shown once the row count includes the row.
+// Changing the row count never discards a text.
+//
+// Columns are addressed logically: when the user drags a data column's
+// heading onto the other data column, the two change places on screen and
+// writes to column 1 still land under the name heading.
+#pragma once
+
+#include <QTableView>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class GridModel;
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    static constexpr int kColumnCount = 3;
+
+    explicit StringGrid(QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    // Row count including the heading row; 15 at first.
+    int RowCount() const;
+    void SetRowCount(int rows);
+
+    std::string Cell(int column, int row) const;
+    void SetCell(int column, int row, std::string_view text);
+
+    // Fast path for a listing: row `row` gets `number` in decimal, the name
+    // and the phone. Same effect as three SetCell calls.
+    void SetListedRow(int row, std::string_view name, std::string_view phone);
+
+    // Empties the listed rows: from row 1, while the number cell is not
+    // empty, sets the row's three cells to empty. Returns the first row
+    // whose number cell was empty.
+    int ClearListedRows();
+
+    // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
+    int CurrentColumn() const;
+    int CurrentRow() const;
+    void SetCurrentCell(int column, int row);
+
+    GridModel* gridModel() const;
+
+signals:
+    // The current cell is about to become (column, row): a click on a data
+    // cell (also the current one) or a navigation key that moves the current
+    // cell, or the table moving it up when its row went away. Not emitted for
+    // a drag or Shift-click that only widens the selection.
+    void SelectCell(int column, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    GridModel* model_;
+};
+
+}  // namespace ui
