@@ -38,9 +38,15 @@ public:
     std::string Cell(int column, int row) const;
     void SetCell(int column, int row, std::string_view text);
 
-    // Fast path for a listing: row `row` gets `number` in decimal, the name
-    // and the phone. Same effect as three SetCell calls.
+    // Fast path for a listing: row `row` gets its own number in decimal in
+    // column 0, the name in column 1 and the phone in column 2. Same effect
+    // as three SetCell calls.
     void SetListedRow(int row, std::string_view name, std::string_view phone);
+
+    // Groups many writes (a whole listing) into one update of the view
+    // instead of one per cell. Calls nest; the last EndUpdate refreshes.
+    void BeginUpdate();
+    void EndUpdate();
 
     // Empties the listed rows: from row 1, while the number cell is not
     // empty, sets the row's three cells to empty. Returns the first row
