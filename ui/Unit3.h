@@ -6,9 +6,31 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 class TForm3 : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm3(QWidget* parent = nullptr);
+
+    // "Обзор": the chosen folder replaces the folder box; a cancelled choice
+    // leaves it alone.
+    void Button1Click();
+    // "Ok": creates the file at folder + separator + name + ".dat", exactly as
+    // typed, remembers that path and hides the window. A file already there is
+    // emptied only after the user agrees. A failure is shown and the window
+    // stays as it was.
+    void Button2Click();
+
+private:
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QLabel* Label2;
+    QLineEdit* Edit2;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
 };
