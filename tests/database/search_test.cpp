@@ -1,0 +1,291 @@
+#include "database/search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/lowercase.h"
+#include "tests/database/windows1251.h"
+
+namespace db {
+namespace {
+
+using test::Windows1251;
+
+constexpr unsigned char kBackspace = 8;
+
+unsigned char Key(const std::string& oneByte) {
+    return static_cast<unsigned char>(oneByte.at(0));
+}
+
+ContactList Contacts(const std::vector<std::pair<const char*, const char*>>& utf8) {
+    ContactList list;
+    for (const auto& [name, phone] : utf8) list.push_back(Windows1251(name), Windows1251(phone));
+    return list;
+}
+
+ContactList WorkedExampleDatabase() {
+    return Contacts({{"Библиотека", "2-15-40"},
+                     {"Бухгалтерия", "2-31-15"},
+                     {"Гараж", "5-40-12"},
+                     {"Склад", "3-07-15"}});
+}
+
+using Indices = std::vector<std::size_t>;
+
+TEST(IncrementalSearch, FollowsTheWorkedExampleKeyByKey) {
+    const ContactList contacts = WorkedExampleDatabase();
+    struct Step {
+        SearchField field;
+        const char* boxText;
+        int key;  // a letter's code in the code page, or Backspace
+        bool showAll;
+        Indices matches;
+    };
+    const int b = Key(Windows1251("б"));
+    const int i = Key(Windows1251("и"));
+    const Step steps[] = {
+        {SearchField::Name, "", b, false, {0, 1}},
+        {SearchField::Name, "б", i, false, {0}},
+        {SearchField::Name, "би", kBackspace, false, {0, 1}},
+        {SearchField::Name, "б", kBackspace, true, {}},
+        {SearchField::Phone, "", '1', false, {0, 1, 2, 3}},
+        {SearchField::Phone, "1", '5', false, {0, 1, 3}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.boxText) + " + " + std::to_string(s.key));
+        const IncrementalResult r = IncrementalSearch(contacts, s.field, Windows1251(s.boxText),
+                                                      static_cast<unsigned char>(s.key));
+        EXPECT_EQ(r.showAll, s.showAll);
+        EXPECT_EQ(r.matches, s.matches);
+    }
+}
+
+TEST(ExactSearch, FollowsTheWorkedExample) {
+    const ContactList contacts = WorkedExampleDatabase();
+    EXPECT_EQ(ExactSearch(contacts, Windows1251("Гараж"), "2-15-40"), (Indices{0, 2}));
+    EXPECT_EQ(ExactSearch(contacts, Windows1251("гараж"), ""), Indices{});
+}
+
+TEST(ExactSearch, ComparesWholeFieldsByteForByte) {
+    const ContactList contacts = Contacts(
+        {{"Склад", "3-07-15"}, {"Склад ", ""}, {"склад", "3-07-15 "}, {"", "112"}, {"Склад", ""}});
+    struct Case {
+        const char* name;
+        const char* phone;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {"Склад", "none", {0, 4}},     // every equal name
+        {"Склад ", "none", {1}},       // a trailing space is part of the name
+        {"СКЛАД", "none", {}},         // no case folding
+        {"Скла", "07", {}},            // no substrings
+        {"none", "", {1, 4}},          // an empty phone box finds empty phones
+        {"", "none", {3}},             // and an empty name box empty names
+        {"Склад", "3-07-15", {0, 4}},  // both equal: listed once
+        {"склад", "3-07-15", {0, 2}},  // name of one, phone of another
+        {"none", "3-07-15 ", {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.phone);
+        EXPECT_EQ(ExactSearch(contacts, Windows1251(c.name), Windows1251(c.phone)), c.expected);
+    }
+    EXPECT_EQ(ExactSearch(ContactList(), "", ""), Indices{});
+}
+
+TEST(IncrementalSearch, EmptyDatabaseFindsNothingAndBackspaceShowsAll) {
+    const ContactList empty;
+    for (SearchField field : {SearchField::Name, SearchField::Phone}) {
+        IncrementalResult typed = IncrementalSearch(empty, field, "", 'a');
+        EXPECT_FALSE(typed.showAll);
+        EXPECT_TRUE(typed.matches.empty());
+        EXPECT_TRUE(IncrementalSearch(empty, field, "", kBackspace).showAll);
+        EXPECT_TRUE(IncrementalSearch(empty, field, "x", kBackspace).showAll);
+        IncrementalResult erased = IncrementalSearch(empty, field, "xy", kBackspace);
+        EXPECT_FALSE(erased.showAll);
+        EXPECT_TRUE(erased.matches.empty());
+    }
+}
+
+TEST(IncrementalSearch, FindsNamesContainingTheTextWhateverTheCase) {
+    const ContactList contacts = Contacts({{"Иванов Иван", "1"},  // 0
+                                           {"ПЕТРОВ", "2"},       // 1
+                                           {"сидоров", "3"},      // 2
+                                           {"ООО Ёлка", "4"},     // 3
+                                           {"Library ABC", "5"},  // 4
+                                           {"ёлки-палки", "6"},   // 5
+                                           {"Склад №2", "7"},     // 6
+                                           {"ааааа", "8"},        // 7
+                                           {"", "9"}});           // 8
+    struct Case {
+        const char* boxText;
+        const char* key;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {"ивано", "в", {0}},   // small finds capital
+        {"Петро", "в", {1}},   // mixed finds all capitals
+        {"СИДОРО", "В", {2}},  // capitals find small
+        {"", "Ё", {3, 5}},     // Ё and ё are one letter for the search
+        {"ёлк", "А", {3}},     {"ЁЛКИ", "-", {5}},       {"librar", "Y", {4}},  // Latin both ways
+        {"ab", "c", {4}},      {"Иванов Ива", "н", {0}},                        // the whole name
+        {"ива", "н", {0}},      // found twice in one name, listed once
+        {"ааа", "а", {7}},      // overlapping positions, listed once
+        {"Склад №", "2", {6}},  // the end of the name
+        {"№", "2", {6}},        // digits and signs as they stand
+        {"Склад №2", " ", {}},  // longer than the name
+        {"алк", "и", {5}},      // inside the name
+        {"иван", "ы", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boxText) + " + " + c.key);
+        const IncrementalResult r = IncrementalSearch(
+            contacts, SearchField::Name, Windows1251(c.boxText), Key(Windows1251(c.key)));
+        EXPECT_FALSE(r.showAll);
+        EXPECT_EQ(r.matches, c.expected);
+    }
+}
+
+TEST(IncrementalSearch, BackspaceDropsTheLastByteAndSearchesCaseFree) {
+    const ContactList contacts =
+        Contacts({{"Гараж", "2-15-40 ДОБ"}, {"гаражи", "2-15-40 доб"}, {"Склад", "Доб. 15"}});
+    struct Case {
+        SearchField field;
+        const char* boxText;
+        bool showAll;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {SearchField::Name, "ГАРАЖИ", false, {0, 1}},  // searches ГАРАЖ
+        {SearchField::Name, "гаражи!", false, {1}},
+        {SearchField::Name, "Г", true, {}},
+        {SearchField::Name, "", true, {}},
+        {SearchField::Phone, "40 доб ", false, {0, 1}},  // phones case-free after Backspace
+        {SearchField::Phone, "ДОБx", false, {0, 1, 2}},
+        {SearchField::Phone, "5", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxText);
+        const IncrementalResult r =
+            IncrementalSearch(contacts, c.field, Windows1251(c.boxText), kBackspace);
+        EXPECT_EQ(r.showAll, c.showAll);
+        EXPECT_EQ(r.matches, c.expected);
+    }
+}
+
+TEST(IncrementalSearch, TypedPhoneTextComparesExactly) {
+    const ContactList contacts =
+        Contacts({{"A", "2-15-40 ДОБ"}, {"B", "2-15-40 доб"}, {"C", "215"}});
+    struct Case {
+        const char* boxText;
+        const char* key;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {"2-15-40 Д", "О", {0}}, {"2-15-40 д", "о", {1}},
+        {"2-15-40 Д", "о", {}},  // the same text case-free would find nothing either
+        {"40 до", "Б", {}},      // the capital does not find the small letter
+        {"40 ДО", "Б", {0}},     {"1", "5", {0, 1, 2}},
+        {"21", "5", {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boxText) + " + " + c.key);
+        const IncrementalResult r = IncrementalSearch(
+            contacts, SearchField::Phone, Windows1251(c.boxText), Key(Windows1251(c.key)));
+        EXPECT_FALSE(r.showAll);
+        EXPECT_EQ(r.matches, c.expected);
+    }
+}
+
+TEST(IncrementalSearch, ControlCodesAreAppendedLikeAnyOtherByte) {
+    ContactList contacts;
+    contacts.push_back("Enter", "1");
+    contacts.push_back("Esc\x1B", "2\x1B");
+    contacts.push_back(std::string("Nul\0", 4), "3");
+    struct Case {
+        SearchField field;
+        const char* boxText;
+        unsigned char key;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {SearchField::Name, "Enter", 13, {}}, {SearchField::Name, "", 13, {}},
+        {SearchField::Name, "esc", 27, {1}},  {SearchField::Phone, "2", 27, {1}},
+        {SearchField::Phone, "", 9, {}},      {SearchField::Name, "nul", 0, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boxText) + " + " + std::to_string(c.key));
+        const IncrementalResult r = IncrementalSearch(contacts, c.field, c.boxText, c.key);
+        EXPECT_FALSE(r.showAll);
+        EXPECT_EQ(r.matches, c.expected);
+    }
+}
+
+// The scan as written out in words: every start position wholly inside the
+// field, both sides lower-cased for a case-free comparison.
+bool ContainsByDefinition(std::string_view field, std::string_view text, bool caseFree) {
+    if (text.size() > field.size()) return false;
+    for (std::size_t p = 0; p + text.size() <= field.size(); ++p) {
+        bool equal = true;
+        for (std::size_t k = 0; k < text.size() && equal; ++k) {
+            unsigned char f = static_cast<unsigned char>(field[p + k]);
+            unsigned char t = static_cast<unsigned char>(text[k]);
+            if (caseFree) {
+                f = LowercaseByte(f);
+                t = LowercaseByte(t);
+            }
+            equal = f == t;
+        }
+        if (equal) return true;
+    }
+    return false;
+}
+
+TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
+    // Few bytes, with both cases of Latin, Cyrillic and other letters, so that
+    // matches near the ends of fields and false starts are common.
+    const std::string bytes = std::string("aAbB\xE0\xC0\xB8\xA8\x80\x90 1\0", 13);
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::size_t> byte(0, bytes.size() - 1);
+    std::uniform_int_distribution<std::size_t> fieldLength(0, 12);
+    std::uniform_int_distribution<std::size_t> boxLength(0, 4);
+    auto randomText = [&](std::size_t length) {
+        std::string s;
+        while (s.size() < length) s.push_back(bytes[byte(random)]);
+        return s;
+    };
+    for (int round = 0; round < 300; ++round) {
+        ContactList contacts;
+        for (int i = 0; i < 40; ++i)
+            contacts.push_back(randomText(fieldLength(random)), randomText(fieldLength(random)));
+        for (int query = 0; query < 20; ++query) {
+            const SearchField field = query % 2 ? SearchField::Phone : SearchField::Name;
+            const std::string box = randomText(boxLength(random));
+            const bool backspace = query % 5 == 0;
+            const unsigned char key =
+                backspace ? kBackspace : static_cast<unsigned char>(bytes[byte(random)]);
+            const IncrementalResult r = IncrementalSearch(contacts, field, box, key);
+            if (backspace && box.size() <= 1) {
+                EXPECT_TRUE(r.showAll);
+                EXPECT_TRUE(r.matches.empty());
+                continue;
+            }
+            const std::string text =
+                backspace ? box.substr(0, box.size() - 1) : box + static_cast<char>(key);
+            const bool caseFree = backspace || field == SearchField::Name;
+            Indices expected;
+            for (std::size_t i = 0; i < contacts.size(); ++i) {
+                const std::string_view f =
+                    field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
+                if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+            }
+            ASSERT_FALSE(r.showAll);
+            ASSERT_EQ(r.matches, expected) << "round " << round << " query " << query;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace db

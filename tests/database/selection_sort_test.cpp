@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/sort.h"
+#include "tests/database/windows1251.h"
+
+namespace db {
+namespace {
+
+using test::Windows1251;
+
+// The sort as it has always been written: quadratic, and the definition of
+// the order that the fast one must reproduce exactly.
+std::vector<Contact> PlainSelectionSort(std::vector<Contact> contacts) {
+    auto less = [](const std::string& a, const std::string& b) {
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t k = 0; k < common; ++k) {
+            const auto x = static_cast<unsigned char>(a[k]);
+            const auto y = static_cast<unsigned char>(b[k]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    };
+    for (std::size_t i = 0; i + 1 < contacts.size(); ++i) {
+        std::size_t m = i;
+        for (std::size_t j = i + 1; j < contacts.size(); ++j)
+            if (less(contacts[j].name, contacts[m].name)) m = j;
+        std::swap(contacts[i], contacts[m]);
+    }
+    return contacts;
+}
+
+std::vector<Contact> Sorted(const std::vector<Contact>& contacts) {
+    ContactList list = ContactList::from(contacts);
+    SelectionSortByName(list);
+    return list.to_vector();
+}
+
+TEST(SelectionSortByName, WorkedExampleReversesEqualNamesAsSelectionSortDoes) {
+    const std::vector<Contact> file = {{"B", "1"}, {"A", "2"}, {"B", "3"}, {"A", "4"}};
+    const std::vector<Contact> expected = {{"A", "2"}, {"A", "4"}, {"B", "3"}, {"B", "1"}};
+    EXPECT_EQ(Sorted(file), expected);
+}
+
+TEST(SelectionSortByName, EmptyAndSingleListsStayAsTheyAre) {
+    EXPECT_EQ(Sorted({}), std::vector<Contact>{});
+    EXPECT_EQ(Sorted({{"Z", "1"}}), (std::vector<Contact>{{"Z", "1"}}));
+}
+
+// Each pair is in exact byte order, first before second.
+TEST(SelectionSortByName, OrdersByUnsignedBytes) {
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"a beginning before the whole", Windows1251("Склад"), Windows1251("Склад 2")},
+        {"a trailing space after", Windows1251("Склад"), Windows1251("Склад ")},
+        {"the empty name first", "", " "},
+        {"space before digits", " 1", "0"},
+        {"digits before Latin capitals", "9", "A"},
+        {"Latin capitals before small", "Z", "a"},
+        {"Latin before Cyrillic", "z", Windows1251("Ё")},
+        {"Ё before ё", Windows1251("Ё"), Windows1251("ё")},
+        {"ё before А", Windows1251("ё"), Windows1251("А")},
+        {"Я before а", Windows1251("Я"), Windows1251("а")},
+        {"capitals before small Cyrillic", Windows1251("Иванов"), Windows1251("иванов")},
+        {"byte 255 last", Windows1251("я"), "\xFF\xFF"},
+        {"a zero byte after the end", "A", std::string("A\0", 2)},
+        {"the ninth byte decides", "ABCDEFGH1", "ABCDEFGH2"},
+        {"eight equal bytes, then longer", "ABCDEFGH", "ABCDEFGH "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Contact> ordered = {{c.first, "1"}, {c.second, "2"}};
+        const std::vector<Contact> reversed = {{c.second, "2"}, {c.first, "1"}};
+        EXPECT_EQ(Sorted(reversed), ordered);
+        EXPECT_EQ(Sorted(ordered), ordered);
+    }
+}
+
+// Names drawn from few bytes, so that most are equal to or beginnings of
+// others, including long names that agree in their first eight bytes and
+// names that differ only by zero bytes at the end.
+std::vector<Contact> RandomContacts(std::mt19937& random, std::size_t n, std::size_t maxLength) {
+    const std::string bytes = std::string("A B\0", 4) + "\xA8\xC0\xE0\xFF";
+    const std::string longPrefix = "\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0";
+    std::uniform_int_distribution<std::size_t> length(0, maxLength);
+    std::uniform_int_distribution<std::size_t> byte(0, bytes.size() - 1);
+    std::bernoulli_distribution prefixed(0.2);
+    std::vector<Contact> contacts;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string name = prefixed(random) ? longPrefix : "";
+        for (std::size_t k = length(random); k > 0; --k) name.push_back(bytes[byte(random)]);
+        contacts.push_back({name, std::to_string(i)});  // the phone tells contacts apart
+    }
+    return contacts;
+}
+
+TEST(SelectionSortByName, GivesThePlainSelectionSortOrderOnRandomLists) {
+    std::mt19937 random(20240611);
+    struct Shape {
+        std::size_t lists;
+        std::size_t maxSize;
+        std::size_t maxLength;
+    };
+    const Shape shapes[] = {{400, 12, 2}, {200, 70, 3}, {20, 700, 4}, {2, 3000, 10}};
+    for (const Shape& shape : shapes) {
+        std::uniform_int_distribution<std::size_t> size(0, shape.maxSize);
+        for (std::size_t l = 0; l < shape.lists; ++l) {
+            const std::vector<Contact> contacts =
+                RandomContacts(random, size(random), shape.maxLength);
+            const std::vector<Contact> expected = PlainSelectionSort(contacts);
+            ASSERT_EQ(Sorted(contacts), expected) << contacts.size() << " contacts";
+            // A sorted list goes through the sort unchanged.
+            ASSERT_EQ(Sorted(expected), expected);
+        }
+    }
+}
+
+TEST(SelectionSortByName, SortsAnAppendedContactIntoASortedList) {
+    std::mt19937 random(7);
+    std::vector<Contact> contacts = PlainSelectionSort(RandomContacts(random, 500, 3));
+    for (const char* added : {"", "A", "B", "\xFF", "A A"}) {
+        std::vector<Contact> withAdded = contacts;
+        withAdded.push_back({added, "new"});
+        EXPECT_EQ(Sorted(withAdded), PlainSelectionSort(withAdded)) << added;
+    }
+}
+
+}  // namespace
+}  // namespace db
