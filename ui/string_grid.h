@@ -54,6 +54,8 @@ public:
     int ClearListedRows();
 
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
+    // SetCurrentCell keeps the cell inside the data cells and does not emit
+    // SelectCell; it selects only that cell.
     int CurrentColumn() const;
     int CurrentRow() const;
     void SetCurrentCell(int column, int row);
@@ -69,11 +71,39 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    struct CellPos {
+        int column;
+        int row;
+        bool operator==(const CellPos&) const = default;
+    };
+
+    // The data cell under a point of the viewport, kept inside the data
+    // columns and the rows that exist; nothing over the number column.
+    bool DataCellAt(const QPoint& pos, bool clamp, CellPos* cell) const;
+    void PressCell(const CellPos& cell, Qt::KeyboardModifiers modifiers);
+    // Shows current_ and anchor_ in the view: the focus on the current cell,
+    // the rectangle between the two selected.
+    void ShowCursor();
+    void KeepNumberColumnFirst();
+    void KeepCursorInRows();
+    int VisualColumn(int column) const;
+    int LogicalColumn(int visual) const;
+
     GridModel* model_;
+    // The cell the program and the selection handler know as current, and
+    // the far corner of the selected range (equal to current_ when only the
+    // current cell is selected). The view's own current index follows them.
+    CellPos current_{1, 1};
+    CellPos anchor_{1, 1};
+    bool dragging_ = false;
+    bool fixingColumns_ = false;
 };
 
 }  // namespace ui
