@@ -64,8 +64,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
                        216, 96);
     Label5 =
         MakeLabel(this, "Label5", QStringLiteral("«Телефонный справочник»"), textFont, 216, 120);
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Должность - сопровождающие проекта"),
-                       textFont, 216, 144);
+    Label6 =
+        MakeLabel(this, "Label6", QStringLiteral("Должность - сопровождающие"), textFont, 216, 144);
     Label7 = MakeLabel(this, "Label7", QStringLiteral("example.org"), textFont, 216, 168);
 
     Button1 = new QPushButton(QStringLiteral("Ok"), this);

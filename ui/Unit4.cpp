@@ -39,9 +39,9 @@ TForm4::TForm4(QWidget* parent) : QWidget(parent) {
     setFont(PixelFont("MS Sans Serif", 11));
 
     const QFont textFont = PixelFont("MS Sans Serif", 13);
-    Label1 = MakeLabel(this, "Label1",
-                       QStringLiteral("По вопросам пишите на E-mail: phonebook@example.org"),
-                       textFont, 24, 24);
+    Label1 =
+        MakeLabel(this, "Label1", QStringLiteral("По вопросам пишите на E-mail: help@example.org"),
+                  textFont, 24, 24);
     Label2 =
         MakeLabel(this, "Label2", QStringLiteral("или стучите в icq:000000000"), textFont, 88, 56);
 

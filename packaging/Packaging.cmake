@@ -1,0 +1,45 @@
+# Installing the program as a desktop user expects it, and the Debian package.
+#
+#   cmake --install BUILD --prefix /usr/local
+#   cmake --build BUILD --target package        (or: cpack --config BUILD/CPackConfig.cmake)
+#
+# The program goes to bin/, its desktop entry to share/applications/ and its
+# icon into the hicolor theme, so that it appears in the desktop's menu.
+include(GNUInstallDirs)
+
+set(PHONEBOOK_APP_ID org.example.Phonebook)
+
+install(TARGETS Project1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PHONEBOOK_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/ui/images/phonebook-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${PHONEBOOK_APP_ID}.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME phonebook)
+set(CPACK_PACKAGE_VENDOR "example.org")
+set(CPACK_PACKAGE_CONTACT "Phonebook maintainers <phonebook@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Телефонный справочник: a small telephone directory")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop telephone directory for one user with a Russian interface. Contacts \
+(an organisation, department or person and a telephone number) are kept in a plain \
+Windows-1251 text file and shown in a table sorted by name, with exact and as-you-type \
+search.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/phonebook")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the program links come from dpkg-shlibdeps; what it
+# loads or reads at run time without linking is named here: the platform
+# plugins, Qt's Russian texts and the fonts that stand in for the windows'
+# families.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, \
+qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
+include(CPack)
