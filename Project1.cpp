@@ -1,2 +1,38 @@
-// The program entry; the main window comes with the windows.
-int main() { return 0; }
+// The program entry: creates the main window (which lists the database as
+// it is made), then the About, new-database and Help windows hidden, shows
+// the main window and runs until it closes.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/app_icon.h"
+#include "ui/font_substitutions.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+
+    // Qt's own texts in Russian: the buttons of the message boxes and the
+    // file dialogs read as they do on a Russian system.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ru"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    ui::RegisterFontSubstitutions();
+    QApplication::setWindowIcon(ui::ApplicationIcon());
+
+    // The main window is made first; any error of its start-up has been
+    // shown by the time the constructor returns, and start-up goes on.
+    TForm1 form1;
+    TForm2 form2;
+    TForm3 form3;
+    TForm4 form4;
+    form1.SetSecondaryWindows(&form2, &form3, &form4);
+
+    form1.show();
+    return QApplication::exec();
+}

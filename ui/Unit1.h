@@ -1,0 +1,136 @@
+// The main window: the search panel, the contact table, the add and delete
+// panel, the menus, and every command behind them.
+//
+// The handlers carry the names the program has always used. Each one runs
+// its steps in order and stops at the first failing step by letting the
+// error (db::IoError, settings::SettingsError) propagate; the window's own
+// wiring of its events catches it there and shows the error box, so what
+// was done before the failure stays done. Called directly, the handlers
+// throw.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "database/contact.h"
+#include "database/database_file.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class TForm2;
+class TForm3;
+class TForm4;
+
+namespace ui {
+class BitBtn;
+class StringGrid;
+}  // namespace ui
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds every control, then runs FormCreate, showing its error at once.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The About, new-database and Help windows, created hidden after this
+    // one. They do not keep the program running once this window closes.
+    void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+
+    // The database in use.
+    const db::DatabaseFile& DatabaseFile() const { return database_; }
+
+    // ---- handlers ------------------------------------------------------
+
+    // Reads the remembered path, binds the database, writes the headings
+    // and lists the database.
+    void FormCreate();
+
+    // Empties the listed rows, lists every contact of the database with its
+    // row number and reports the count in Label5.
+    void ShowAllContacts();
+
+    // Copies cell (column, row) and the cell right of it into Edit3, Edit4.
+    void StringGrid1SelectCell(int column, int row);
+
+    void BitBtn1Click();  // "Добавить"
+    void BitBtn2Click();  // "Удалить", after confirmation
+    void BitBtn3Click();  // "Поиск": exact search
+
+    // As-you-type search over names / phones with the key's Windows-1251
+    // code (8 Backspace, 13 Enter, 27 Escape), before the box takes it.
+    void Edit5KeyPress(unsigned char key);
+    void Edit6KeyPress(unsigned char key);
+
+    void N2Click();   // "Создать": shows the new-database window, empties the table
+    void N3Click();   // "Открыть"
+    void N5Click();   // "Сохранить как"
+    void N6Click();   // "Закрыть": empties as many rows as the database has contacts
+    void N8Click();   // "Выход"
+    void N15Click();  // "Помощь"
+    void N16Click();  // "О программе"
+
+private:
+    void BuildSearchPanel();
+    void BuildGrid();
+    void BuildEditPanel();
+    void BuildMenus();
+    void BuildLayout();
+    void SetFocusOrder();
+    void ConnectEvents();
+
+    // Runs one event's handler; a failure ends it and shows the error box.
+    // Returns whether the handler ran to its end.
+    bool RunEvent(const std::function<void()>& handler);
+
+    void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
+    // Rows 1 to n (n the contacts read) emptied, then the found contacts
+    // listed from row 1.
+    void ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
+    void SetCountLabel(QLabel* label, const QString& text);
+    static void ShowIfHidden(QWidget* window);
+
+    db::DatabaseFile database_;
+    // The file last chosen in each dialog, offered again the next time.
+    QString lastOpened_;
+    QString lastSaved_;
+
+    QPointer<TForm2> form2_;
+    QPointer<TForm3> form3_;
+    QPointer<TForm4> form4_;
+
+    // Everything below the menu bar.
+    QWidget* client_;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    ui::BitBtn* BitBtn3;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+
+    ui::StringGrid* StringGrid1;
+    QFrame* ClientArea;
+
+    QFrame* Panel2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    ui::BitBtn* BitBtn1;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    ui::BitBtn* BitBtn2;
+    QLabel* Label5;
+    QLabel* Label6;
+
+    QMenu* PopupMenu1;
+};
