@@ -1,1 +1,367 @@
-// not yet written
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "database/file_platform.h"
+#include "database/io_error.h"
+
+namespace db::platform {
+
+namespace {
+
+int RealOpen(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+// Open-file-description locks belong to the open file, not to the process,
+// so two opens in one process exclude each other as two programs do, and
+// closing another descriptor of the same file does not drop them.
+int RealLock(int fd, bool exclusive) {
+#if defined(F_OFD_SETLK)
+    struct flock lock = {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+#else
+    return ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+#endif
+}
+
+const SystemCalls kRealCalls = {
+    RealOpen, ::close, ::pread,    ::pwrite, ::write,  ::fsync,  ::ftruncate, ::fstat,
+    ::stat,   ::lstat, ::readlink, RealLock, ::fchmod, ::fchown, ::rename,    ::unlink,
+};
+
+SystemCalls gCalls = kRealCalls;
+
+constexpr std::size_t kMaxPath = PATH_MAX - 1;
+constexpr std::size_t kWriteChunk = 1 << 20;
+constexpr int kMaxLinks = 40;
+constexpr int kMaxAttempts = 100;
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return Calls().stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A missing file and a missing folder on its path give the same errno; the
+// error box tells them apart.
+[[noreturn]] void ThrowErrno(int error, const std::string& path) {
+    if ((error == ENOENT || error == ENOTDIR) && !IsFolder(FolderOf(path)))
+        throw IoError(kPathNotFound);
+    throw IoError(WindowsCodeFromErrno(error));
+}
+
+[[noreturn]] void ThrowErrno(int error) {
+    throw IoError(WindowsCodeFromErrno(error));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool ReadOnly(const struct stat& status) {
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens and locks the file at `path`, making sure that the path still names
+// the locked file: another copy may have renamed a new file over it between
+// the open and the lock, and a lock on the old one keeps nobody out.
+File OpenLocked(const std::string& path, bool exclusive) {
+    CheckPath(path);
+    const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const int fd = Calls().open(path.c_str(), flags, 0);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno, path);
+        }
+        File file(fd);
+        struct stat opened;
+        if (Calls().fstat(fd, &opened) != 0) ThrowErrno(errno);
+        // Only a plain file is a database; a folder opens for reading here.
+        if (!S_ISREG(opened.st_mode)) throw IoError(kAccessDenied);
+        // Even root may write a file without write bits; the program does not.
+        if (exclusive && ReadOnly(opened)) throw IoError(kAccessDenied);
+        if (Calls().lock(fd, exclusive) != 0) {
+            if (errno == EAGAIN || errno == EACCES) throw IoError(kSharingViolation);
+            ThrowErrno(errno);
+        }
+        struct stat named;
+        if (Calls().stat(path.c_str(), &named) != 0) {
+            if (errno == ENOENT) continue;  // removed meanwhile; open says so
+            ThrowErrno(errno, path);
+        }
+        if (SameFile(opened, named)) return file;
+    }
+    throw IoError(kSharingViolation);
+}
+
+// Follows symbolic links at the end of the path to the file they name, which
+// need not exist. Returns whether it exists, with its status.
+bool ResolveTarget(std::string& path, struct stat& status) {
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        if (Calls().lstat(path.c_str(), &status) != 0) {
+            if (errno == ENOENT) return false;
+            ThrowErrno(errno, path);
+        }
+        if (!S_ISLNK(status.st_mode)) return true;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t size = Calls().readlink(path.c_str(), link.data(), link.size());
+        if (size < 0) ThrowErrno(errno, path);
+        if (static_cast<std::size_t>(size) >= link.size()) throw IoError(kPathNotFound);
+        link.resize(static_cast<std::size_t>(size));
+        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+        CheckPath(path);
+    }
+    throw IoError(kPathNotFound);
+}
+
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const unsigned long long tag = (static_cast<unsigned long long>(::getpid()) << 32) ^
+                                   static_cast<unsigned long long>(now) ^ (++counter * 2654435761u);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08llx.tmp", tag & 0xffffffffull);
+    // Stay within the limits of a name and of a path.
+    std::size_t room = 200;
+    const std::size_t fixed = folder.size() + 2 + std::char_traits<char>::length(suffix);
+    room = fixed >= kMaxPath ? 0 : std::min(room, kMaxPath - fixed);
+    return folder + "/." + name.substr(0, room) + suffix;
+}
+
+void SyncFolder(const std::string& folder) noexcept {
+    // Makes the new name survive a crash. Some file systems cannot sync a
+    // folder; the replacement has happened either way, so this is best effort.
+    const int fd = Calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    (void)Calls().fsync(fd);
+    (void)Calls().close(fd);
+}
+
+}  // namespace
+
+SystemCalls& Calls() {
+    return gCalls;
+}
+const SystemCalls& RealCalls() {
+    return kRealCalls;
+}
+
+void CheckPath(const std::string& path) {
+    if (path.empty() || path.size() > kMaxPath || path.find('\0') != std::string::npos)
+        throw IoError(kPathNotFound);
+}
+
+File::~File() {
+    if (handle_ != kNoHandle) (void)Calls().close(handle_);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNoHandle) (void)Calls().close(handle_);
+        handle_ = other.handle_;
+        other.handle_ = kNoHandle;
+    }
+    return *this;
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = Calls().pread(handle_, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) ThrowErrno(errno);
+    }
+}
+
+void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t size = std::min(bytes.size(), kWriteChunk);
+        const ssize_t n = Calls().pwrite(handle_, bytes.data(), size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0) ThrowErrno(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+std::uint64_t File::Size() {
+    struct stat status;
+    if (Calls().fstat(handle_, &status) != 0) ThrowErrno(errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void File::Truncate(std::uint64_t length) {
+    while (Calls().ftruncate(handle_, static_cast<off_t>(length)) != 0)
+        if (errno != EINTR) ThrowErrno(errno);
+}
+
+void File::Sync() {
+    while (Calls().fsync(handle_) != 0)
+        if (errno != EINTR) ThrowErrno(errno);
+}
+
+void File::Close() {
+    const int fd = handle_;
+    handle_ = kNoHandle;
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (fd != kNoHandle && Calls().close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+}
+
+File OpenForReading(const std::string& path) {
+    return OpenLocked(path, false);
+}
+
+File OpenForAppending(const std::string& path) {
+    return OpenLocked(path, true);
+}
+
+Replacement::Replacement(const std::string& path, const File* held) {
+    CheckPath(path);
+    struct stat status;
+    for (int attempt = 0;; ++attempt) {
+        target_ = path;
+        existed_ = ResolveTarget(target_, status);
+        if (!existed_ || held != nullptr) break;
+        if (!S_ISREG(status.st_mode) || ReadOnly(status)) throw IoError(kAccessDenied);
+        // Hold the old file against other writers and readers until it is
+        // replaced; a reader of the old content gives 32 here.
+        try {
+            lock_ = OpenForAppending(target_);
+        } catch (const IoError& error) {
+            // Gone between the look and the open: it counts as missing.
+            if (error.code() == kFileNotFound && attempt < kMaxAttempts) continue;
+            throw;
+        }
+        if (Calls().fstat(lock_.handle(), &status) != 0) ThrowErrno(errno);
+        break;
+    }
+    if (existed_) {
+        if (!S_ISREG(status.st_mode) || ReadOnly(status)) throw IoError(kAccessDenied);
+        if (held != nullptr) {
+            // The caller read the file it holds; replacing another one would
+            // overwrite what it has not seen.
+            struct stat heldStatus;
+            if (Calls().fstat(held->handle(), &heldStatus) != 0) ThrowErrno(errno);
+            if (!SameFile(heldStatus, status)) throw IoError(kSharingViolation);
+        }
+        mode_ = status.st_mode & 07777;
+        owner_ = status.st_uid;
+        group_ = status.st_gid;
+    } else if (held != nullptr) {
+        throw IoError(kSharingViolation);
+    }
+    const std::string name = NameOf(target_);
+    folder_ = FolderOf(target_);
+    if (name.empty()) throw IoError(kPathNotFound);
+    if (!IsFolder(folder_)) throw IoError(kPathNotFound);
+
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = TemporaryName(folder_, name);
+        // 0666 under the umask: the permissions of any new file; an existing
+        // file's own bits are put on it before it takes the file's place.
+        const int fd = Calls().open(temporary_.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            output_ = File(fd);
+            created_ = true;
+            break;
+        }
+        if ((errno == EEXIST || errno == EINTR) && attempt < kMaxAttempts) continue;
+        ThrowErrno(errno, temporary_);
+    }
+}
+
+Replacement::~Replacement() {
+    if (!committed_) Abandon();
+}
+
+void Replacement::Abandon() noexcept {
+    if (output_.is_open()) {
+        File output = std::move(output_);
+    }
+    if (created_) {
+        (void)Calls().unlink(temporary_.c_str());
+        created_ = false;
+    }
+}
+
+void Replacement::Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kWriteChunk) Flush();
+}
+
+void Replacement::Flush() {
+    std::string_view bytes = buffer_;
+    while (!bytes.empty()) {
+        const ssize_t n = Calls().write(output_.handle(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0) ThrowErrno(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    buffer_.clear();
+}
+
+void Replacement::Commit() {
+    Flush();
+    const int fd = output_.handle();
+    if (existed_) {
+        struct stat status;
+        if (Calls().fstat(fd, &status) != 0) ThrowErrno(errno);
+        // Ownership is kept where the system lets us (root rewriting another
+        // user's file); changing it clears set-id bits, so it comes first.
+        if (status.st_uid != static_cast<uid_t>(owner_) ||
+            status.st_gid != static_cast<gid_t>(group_))
+            (void)Calls().fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_));
+        if (Calls().fchmod(fd, static_cast<mode_t>(mode_)) != 0) ThrowErrno(errno);
+    }
+    output_.Sync();
+    output_.Close();
+    if (Calls().rename(temporary_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, target_);
+    created_ = false;
+    committed_ = true;
+    SyncFolder(folder_);
+    // The old file is gone from its name; nothing was written to it, so how
+    // its close goes changes nothing.
+    File old = std::move(lock_);
+}
+
+}  // namespace db::platform
+
+#endif  // !_WIN32

@@ -1,1 +1,7 @@
 # The file layer: reading, writing, safe replacing, locks, faults.
+add_executable(database_file_tests
+  reading_test.cpp
+)
+target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
+phonebook_warnings(database_file_tests)
+gtest_discover_tests(database_file_tests)

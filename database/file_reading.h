@@ -1,0 +1,27 @@
+// Reading a whole open database file through the record parser, shared by
+// the operations that read before they write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "database/contact.h"
+#include "database/file_platform.h"
+#include "database/record_parser.h"
+
+namespace db {
+
+// Feeds the file from its start to the parser, appending the records to
+// `contacts` (none when it is null). With `finish` the parser ends at End;
+// without it the parser is left at a byte 26 that ended the data, or at the
+// physical end of the file still waiting for input, so that the caller can
+// feed what it would write behind the data. Returns the bytes read.
+std::uint64_t ReadRecords(platform::File& file, RecordParser& parser, ContactList* contacts,
+                          bool finish);
+
+// Replaces the file's content with the contacts in the written form (CR LF
+// after every field). `held` as for platform::Replacement.
+void ReplaceContents(const std::string& path, const ContactList& contacts,
+                     const platform::File* held);
+
+}  // namespace db

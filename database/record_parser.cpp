@@ -1,0 +1,225 @@
+#include "database/record_parser.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace db {
+
+namespace {
+
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kEndMark = 26;
+
+bool IsSpecial(char c) {
+    return c == kLf || c == kCr || c == kEndMark;
+}
+
+// The first LF, CR or byte 26 in [p, end), or end. Most lines hold none of
+// them but their CR LF, so this one scan usually finds the line end.
+const char* FindSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i mark = _mm_set1_epi8(kEndMark);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_cmpeq_epi8(v, mark));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (IsSpecial(*p)) return p;
+    return end;
+}
+
+}  // namespace
+
+void RecordParser::Feed(std::string_view bytes) {
+    inputOffset_ += input_.size();
+    input_ = bytes;
+    pos_ = 0;
+    if (!bytes.empty()) {
+        fedAny_ = true;
+        lastFed_ = bytes.back();
+    }
+}
+
+bool RecordParser::DataEndsWithLineEnd() const {
+    if (endedByMark_) return true;  // a record was about to begin there
+    return !fedAny_ || lastFed_ == kLf;
+}
+
+void RecordParser::ContinueAfterMark() {
+    if (!ended_ || !endedByMark_) return;
+    // What follows the mark is gone; the bytes before it end with a line
+    // end, or there are none.
+    input_ = input_.substr(0, pos_);
+    fedAny_ = dataEnd_ != 0;
+    lastFed_ = kLf;
+    ended_ = false;
+    endedByMark_ = false;
+}
+
+// Reads one line's text. False when the input ran out first; the part read
+// so far is kept and the line goes on with the next input.
+bool RecordParser::ReadLine(std::string_view& text) {
+    const char* const begin = input_.data();
+    const char* const end = begin + input_.size();
+    lineBuffered_ = false;
+    if (!inLine_) {
+        if (pos_ == input_.size()) {
+            if (!finished_) return false;
+            text = {};  // a line read at the end of the data is empty
+            return true;
+        }
+        // Whole line within this input and nothing to drop: no copy.
+        const char* p = begin + pos_;
+        const char* s = FindSpecial(p, end);
+        if (s != end) {
+            if (*s == kLf) {
+                text = {p, static_cast<std::size_t>(s - p)};
+                pos_ = static_cast<std::size_t>(s + 1 - begin);
+                return true;
+            }
+            if (*s == kCr && s + 1 != end && s[1] == kLf) {
+                text = {p, static_cast<std::size_t>(s - p)};
+                pos_ = static_cast<std::size_t>(s + 2 - begin);
+                return true;
+            }
+        }
+        lineBuffer_.clear();
+        inLine_ = true;
+    }
+    while (pos_ < input_.size()) {
+        const char* p = begin + pos_;
+        if (skipping_) {
+            const void* lf = std::memchr(p, kLf, static_cast<std::size_t>(end - p));
+            if (lf == nullptr) {
+                pos_ = input_.size();
+                break;
+            }
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) + 1 - begin);
+            skipping_ = false;
+            inLine_ = false;
+            lineBuffered_ = true;
+            text = lineBuffer_;
+            return true;
+        }
+        const char* s = FindSpecial(p, end);
+        lineBuffer_.append(p, s);
+        if (s == end) {
+            pos_ = input_.size();
+            break;
+        }
+        pos_ = static_cast<std::size_t>(s + 1 - begin);
+        if (*s == kLf) {
+            inLine_ = false;
+            lineBuffered_ = true;
+            text = lineBuffer_;
+            return true;
+        }
+        if (*s == kEndMark) skipping_ = true;
+        // A CR is dropped and the line goes on.
+    }
+    if (!finished_) return false;
+    // A last line without line end is read whole.
+    inLine_ = false;
+    skipping_ = false;
+    lineBuffered_ = true;
+    text = lineBuffer_;
+    return true;
+}
+
+// The name must outlive the input it was read from when the phone line
+// continues in the next input.
+void RecordParser::KeepName() {
+    if (!nameInInput_) return;
+    nameBuffer_.assign(name_);
+    name_ = nameBuffer_;
+    nameInInput_ = false;
+}
+
+RecordParser::Step RecordParser::Next(std::string_view& name, std::string_view& phone) {
+    if (ended_) return Step::End;
+    if (!haveName_) {
+        if (!inLine_) {
+            if (pos_ == input_.size()) {
+                if (!finished_) return Step::NeedInput;
+                ended_ = true;
+                dataEnd_ = inputOffset_ + input_.size();
+                return Step::End;
+            }
+            if (input_[pos_] == kEndMark) {
+                ended_ = true;
+                endedByMark_ = true;
+                dataEnd_ = inputOffset_ + pos_;
+                return Step::End;
+            }
+        }
+        std::string_view text;
+        if (!ReadLine(text)) return Step::NeedInput;
+        if (lineBuffered_) {
+            nameBuffer_.swap(lineBuffer_);
+            name_ = nameBuffer_;
+            nameInInput_ = false;
+        } else {
+            name_ = text;
+            nameInInput_ = true;
+        }
+        haveName_ = true;
+    }
+    std::string_view text;
+    if (!ReadLine(text)) {
+        KeepName();
+        return Step::NeedInput;
+    }
+    haveName_ = false;
+    name = name_;
+    phone = text;
+    return Step::Record;
+}
+
+std::string AppendedRecordBytes(const Contact& contact, bool dataEndsWithLineEnd) {
+    std::string bytes;
+    bytes.reserve(contact.name.size() + contact.phone.size() + 6);
+    if (!dataEndsWithLineEnd) bytes += "\r\n";
+    bytes += contact.name;
+    bytes += "\r\n";
+    bytes += contact.phone;
+    bytes += "\r\n";
+    return bytes;
+}
+
+bool ParseRecordsInto(RecordParser& parser, ContactList& contacts) {
+    std::string_view name, phone;
+    for (;;) {
+        switch (parser.Next(name, phone)) {
+            case RecordParser::Step::Record:
+                contacts.push_back(name, phone);
+                break;
+            case RecordParser::Step::NeedInput:
+                return false;
+            case RecordParser::Step::End:
+                return true;
+        }
+    }
+}
+
+ContactList ParseDatabaseBytes(std::string_view bytes) {
+    ContactList contacts;
+    contacts.reserve(bytes.size(), bytes.size() / 32 + 1);
+    RecordParser parser;
+    parser.Feed(bytes);
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+    return contacts;
+}
+
+}  // namespace db

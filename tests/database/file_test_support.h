@@ -1,0 +1,288 @@
+// Shared helpers of the file layer tests: a scratch folder, byte-exact file
+// access, a child process that holds a lock, a file size limit, and failing
+// system calls through the file layer's call table.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/contact.h"
+#include "database/file_platform.h"
+#include "database/io_error.h"
+
+namespace filetest {
+
+using db::Contact;
+using db::ContactList;
+
+// A fresh folder for one test, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/phonebook-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+    }
+    ~TempDir() {
+        ::nftw(
+            root_.c_str(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string path(std::string_view name) const { return root_ + "/" + std::string(name); }
+
+    // Names in the folder (or a subfolder), sorted; "." and ".." left out.
+    std::vector<std::string> Entries(std::string_view sub = {}) const {
+        std::vector<std::string> names;
+        const std::string folder = sub.empty() ? root_ : path(sub);
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string root_;
+};
+
+inline bool Exists(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot read " + path);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+inline void WriteBytes(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) throw std::runtime_error("write failed");
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+}
+
+inline mode_t ModeOf(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("stat failed");
+    return status.st_mode & 07777;
+}
+
+inline std::size_t OpenDescriptors() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    std::size_t count = 0;
+    while (dir != nullptr && ::readdir(dir) != nullptr) ++count;
+    if (dir != nullptr) ::closedir(dir);
+    return count;
+}
+
+// The code of the IoError `action` throws; 0 when it throws none.
+template <class Action>
+int ErrorCode(Action&& action) {
+    try {
+        action();
+    } catch (const db::IoError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+inline ContactList List(std::initializer_list<Contact> contacts) {
+    return ContactList::from(std::vector<Contact>(contacts));
+}
+
+// A child process that holds the file with a lock, taken with its own calls
+// (not the file layer's), until this object is destroyed.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, bool exclusive) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char status = 'F';
+            const int fd = ::open(path.c_str(), exclusive ? O_RDWR : O_RDONLY);
+            struct flock lock = {};
+            lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0) status = 'L';
+            (void)!::write(ready[1], &status, 1);
+            char byte;
+            (void)!::read(release[0], &byte, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char status = 0;
+        (void)!::read(ready[0], &status, 1);
+        ::close(ready[0]);
+        locked_ = status == 'L';
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+    void Release() {
+        if (pid_ <= 0) return;
+        ::close(release_);
+        int status;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// Writes beyond `bytes` fail with EFBIG while this lives (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_;
+    sighandler_t previous_;
+};
+
+// Makes the n-th call (from 1) through the file layer's call table fail with
+// `error`, or every call from the n-th on when `persistent`, the way SQLite's
+// I/O error tests do. A failing close still closes: that is what close does.
+class FailingCalls {
+public:
+    explicit FailingCalls(long n, int error = EIO, bool persistent = false) {
+        State() = {n, 0, error, persistent, {}};
+        auto& calls = db::platform::Calls();
+        calls.open = [](const char* p, int f, mode_t m) {
+            return Fail("open") ? -1 : Real().open(p, f, m);
+        };
+        calls.close = [](int fd) {
+            const int result = Real().close(fd);
+            return Fail("close") ? -1 : result;
+        };
+        calls.pread = [](int fd, void* b, size_t s, off_t o) -> ssize_t {
+            return Fail("pread") ? -1 : Real().pread(fd, b, s, o);
+        };
+        calls.pwrite = [](int fd, const void* b, size_t s, off_t o) -> ssize_t {
+            return Fail("pwrite") ? -1 : Real().pwrite(fd, b, s, o);
+        };
+        calls.write = [](int fd, const void* b, size_t s) -> ssize_t {
+            return Fail("write") ? -1 : Real().write(fd, b, s);
+        };
+        calls.fsync = [](int fd) { return Fail("fsync") ? -1 : Real().fsync(fd); };
+        calls.ftruncate = [](int fd, off_t l) {
+            return Fail("ftruncate") ? -1 : Real().ftruncate(fd, l);
+        };
+        calls.fstat = [](int fd, struct stat* s) {
+            return Fail("fstat") ? -1 : Real().fstat(fd, s);
+        };
+        calls.stat = [](const char* p, struct stat* s) {
+            return Fail("stat") ? -1 : Real().stat(p, s);
+        };
+        calls.lstat = [](const char* p, struct stat* s) {
+            return Fail("lstat") ? -1 : Real().lstat(p, s);
+        };
+        calls.readlink = [](const char* p, char* b, size_t s) -> ssize_t {
+            return Fail("readlink") ? -1 : Real().readlink(p, b, s);
+        };
+        calls.lock = [](int fd, bool e) { return Fail("lock") ? -1 : Real().lock(fd, e); };
+        calls.fchmod = [](int fd, mode_t m) { return Fail("fchmod") ? -1 : Real().fchmod(fd, m); };
+        calls.fchown = [](int fd, uid_t u, gid_t g) {
+            return Fail("fchown") ? -1 : Real().fchown(fd, u, g);
+        };
+        calls.rename = [](const char* a, const char* b) {
+            return Fail("rename") ? -1 : Real().rename(a, b);
+        };
+        calls.unlink = [](const char* p) { return Fail("unlink") ? -1 : Real().unlink(p); };
+    }
+    ~FailingCalls() { db::platform::Calls() = db::platform::RealCalls(); }
+    FailingCalls(const FailingCalls&) = delete;
+    FailingCalls& operator=(const FailingCalls&) = delete;
+
+    // Calls seen so far, and the names of those that failed.
+    long calls() const { return State().count; }
+    const std::vector<std::string>& failed() const { return State().failed; }
+
+private:
+    struct Fault {
+        long target;
+        long count;
+        int error;
+        bool persistent;
+        std::vector<std::string> failed;
+    };
+    static Fault& State() {
+        static Fault fault;
+        return fault;
+    }
+    static const db::platform::SystemCalls& Real() { return db::platform::RealCalls(); }
+    static bool Fail(const char* name) {
+        Fault& fault = State();
+        ++fault.count;
+        const bool fail =
+            fault.count == fault.target || (fault.persistent && fault.count > fault.target);
+        if (!fail) return false;
+        fault.failed.push_back(name);
+        errno = fault.error;
+        return true;
+    }
+};
+
+}  // namespace filetest
