@@ -1,8 +1,8 @@
 // The one value the program remembers between runs: the path of the
 // database in use.
 //
-// On Windows it is the registry value Path under HKEY_CURRENT_USER\Software\
-// Quilmaro; elsewhere the same key path and value name in the per-user INI
+// On Windows it is the registry value Path of the key
+// HKEY_CURRENT_USER\Software\Quilmaro; elsewhere the same key path and value name in the per-user INI
 // file that QSettings keeps in the configuration folder
 // ($XDG_CONFIG_HOME/Software/Quilmaro.conf). No copy is held in memory.
 #pragma once
