@@ -245,44 +245,68 @@ bool ContainsByDefinition(std::string_view field, std::string_view text, bool ca
 
 TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
     // Few bytes, with both cases of Latin, Cyrillic and other letters, so that
-    // matches near the ends of fields and false starts are common.
+    // matches near the ends of fields and false starts are common; fields
+    // and texts both short and long, around the lengths the scan treats
+    // differently.
     const std::string bytes = std::string("aAbB\xE0\xC0\xB8\xA8\x80\x90 1\0", 13);
     std::mt19937 random(99);
     std::uniform_int_distribution<std::size_t> byte(0, bytes.size() - 1);
-    std::uniform_int_distribution<std::size_t> fieldLength(0, 12);
-    std::uniform_int_distribution<std::size_t> boxLength(0, 4);
-    auto randomText = [&](std::size_t length) {
-        std::string s;
-        while (s.size() < length) s.push_back(bytes[byte(random)]);
-        return s;
+    struct Shape {
+        std::size_t maxField;
+        std::size_t maxBox;
     };
-    for (int round = 0; round < 300; ++round) {
-        ContactList contacts;
-        for (int i = 0; i < 40; ++i)
-            contacts.push_back(randomText(fieldLength(random)), randomText(fieldLength(random)));
-        for (int query = 0; query < 20; ++query) {
-            const SearchField field = query % 2 ? SearchField::Phone : SearchField::Name;
-            const std::string box = randomText(boxLength(random));
-            const bool backspace = query % 5 == 0;
-            const unsigned char key =
-                backspace ? kBackspace : static_cast<unsigned char>(bytes[byte(random)]);
-            const IncrementalResult r = IncrementalSearch(contacts, field, box, key);
-            if (backspace && box.size() <= 1) {
-                EXPECT_TRUE(r.showAll);
-                EXPECT_TRUE(r.matches.empty());
-                continue;
+    const Shape shapes[] = {{12, 4}, {40, 3}, {70, 40}};
+    for (const Shape& shape : shapes) {
+        std::uniform_int_distribution<std::size_t> fieldLength(0, shape.maxField);
+        std::uniform_int_distribution<std::size_t> boxLength(0, shape.maxBox);
+        auto randomText = [&](std::size_t length) {
+            std::string s;
+            while (s.size() < length) s.push_back(bytes[byte(random)]);
+            return s;
+        };
+        for (int round = 0; round < 150; ++round) {
+            ContactList contacts;
+            // The fields lie side by side, so a scan that reads past its
+            // field finds the next field's bytes and lists a wrong contact.
+            for (int i = 0; i < 40; ++i)
+                contacts.push_back(randomText(fieldLength(random)),
+                                   randomText(fieldLength(random)));
+            for (int query = 0; query < 20; ++query) {
+                const SearchField field = query % 2 ? SearchField::Phone : SearchField::Name;
+                std::string box = randomText(boxLength(random));
+                const std::size_t q = static_cast<std::size_t>(query);
+                if (query % 7 == 0) {
+                    // A text taken from a field, so that long texts match too.
+                    box = std::string(contacts.name(q).substr(contacts.name(q).size() / 3));
+                } else if (query % 7 == 3) {
+                    // The end of one field and the start of the next: found
+                    // only by a scan that reads past the field's end.
+                    box = std::string(contacts.name(q).substr(contacts.name(q).size() / 2)) +
+                          std::string(contacts.phone(q).substr(0, 3)) +
+                          std::string(contacts.name(q + 1).substr(0, 3));
+                }
+                const bool backspace = query % 5 == 0;
+                const unsigned char key =
+                    backspace ? kBackspace : static_cast<unsigned char>(bytes[byte(random)]);
+                const IncrementalResult r = IncrementalSearch(contacts, field, box, key);
+                if (backspace && box.size() <= 1) {
+                    EXPECT_TRUE(r.showAll);
+                    EXPECT_TRUE(r.matches.empty());
+                    continue;
+                }
+                const std::string text =
+                    backspace ? box.substr(0, box.size() - 1) : box + static_cast<char>(key);
+                const bool caseFree = backspace || field == SearchField::Name;
+                Indices expected;
+                for (std::size_t i = 0; i < contacts.size(); ++i) {
+                    const std::string_view f =
+                        field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
+                    if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+                }
+                ASSERT_FALSE(r.showAll);
+                ASSERT_EQ(r.matches, expected) << "fields up to " << shape.maxField << ", round "
+                                               << round << ", query " << query;
             }
-            const std::string text =
-                backspace ? box.substr(0, box.size() - 1) : box + static_cast<char>(key);
-            const bool caseFree = backspace || field == SearchField::Name;
-            Indices expected;
-            for (std::size_t i = 0; i < contacts.size(); ++i) {
-                const std::string_view f =
-                    field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
-                if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
-            }
-            ASSERT_FALSE(r.showAll);
-            ASSERT_EQ(r.matches, expected) << "round " << round << " query " << query;
         }
     }
 }
