@@ -1,0 +1,106 @@
+// Any bytes at all may stand in a database file made by another program.
+// For each input: parsing never fails or crashes; reading the same bytes from
+// a real file gives the same contacts; no field holds a line break, a CR or
+// a byte 26; rewriting the contacts gives exactly the written form (each
+// field followed by CR LF), and reading that back gives the same contacts.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "database/contact.h"
+#include "database/database_io.h"
+#include "database/record_parser.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "reader_fuzzer: %s\n", what);
+    std::abort();
+}
+
+// A folder of our own for the file, on tmpfs when there is one, so that the
+// syncs of a rewrite cost nothing.
+class Scratch {
+public:
+    Scratch() {
+        const char* const bases[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
+        for (const char* base : bases) {
+            if (base == nullptr) continue;
+            std::string pattern = std::string(base) + "/reader_fuzzer.XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) {
+                dir_ = pattern;
+                path_ = dir_ + "/fuzz.dat";
+                return;
+            }
+        }
+        Fail("no temporary folder");
+    }
+    ~Scratch() {
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create the file");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) Fail("cannot write the file");
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) Fail("cannot close the file");
+}
+
+std::string ReadFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot open the rewritten file");
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) Fail("cannot read the rewritten file");
+    close(fd);
+    return bytes;
+}
+
+bool HoldsLineBytes(std::string_view field) {
+    return field.find_first_of(std::string_view("\n\r\x1A", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Scratch scratch;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const db::ContactList parsed = db::ParseDatabaseBytes(bytes);
+    std::string written;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        if (HoldsLineBytes(parsed.name(i)) || HoldsLineBytes(parsed.phone(i)))
+            Fail("a field holds a line end, a CR or a byte 26");
+        written.append(parsed.name(i)).append("\r\n").append(parsed.phone(i)).append("\r\n");
+    }
+
+    WriteFile(scratch.path(), bytes);
+    const db::ContactList read = db::ReadAllContacts(scratch.path());
+    if (!(read == parsed)) Fail("reading the file differs from parsing its bytes");
+
+    db::RewriteDatabase(scratch.path(), read);
+    if (ReadFile(scratch.path()) != written) Fail("the rewrite is not the written form");
+    if (!(db::ReadAllContacts(scratch.path()) == read)) Fail("the rewrite reads back differently");
+    return 0;
+}
