@@ -1,0 +1,196 @@
+#include "settings/database_path_setting.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <string>
+
+namespace {
+
+using settings::ReadDatabasePath;
+using settings::SettingsError;
+using settings::WriteDatabasePath;
+
+QString ConfigFolder() {
+    return QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+}
+QString KeyFolder() {
+    return ConfigFolder() + "/Software";
+}
+QString StoreFile() {
+    return KeyFolder() + "/Quilmaro.conf";
+}
+
+QByteArray ReadFile(const QString& name) {
+    QFile file(name);
+    return file.open(QFile::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each file written gets a later modification time than the one before, as
+// an edit by another program would, so that QSettings sees the change even
+// when the size stays the same.
+void WriteFile(const QString& name, const QByteArray& content) {
+    static QDateTime stamp = QDateTime::currentDateTime();
+    stamp = stamp.addSecs(2);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+}
+
+// The text of the SettingsError that `action` raises, or "" when none.
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Every test starts with an empty configuration folder of its own.
+class DatabasePathSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Never touch a folder that is not the test's temporary one.
+        ASSERT_TRUE(ConfigFolder().startsWith(QDir::tempPath())) << ConfigFolder().toStdString();
+        QFile::remove(KeyFolder());
+        QDir(KeyFolder()).removeRecursively();
+    }
+};
+
+TEST_F(DatabasePathSettingTest, AbsentValueGivesTheDefaultAndWritesNothing) {
+    EXPECT_EQ(ReadDatabasePath(), "C:\\");
+    EXPECT_FALSE(QFileInfo::exists(KeyFolder())) << "reading creates nothing";
+
+    const QByteArray other = "[General]\nOther=1\n";
+    ASSERT_TRUE(QDir().mkpath(KeyFolder()));
+    WriteFile(StoreFile(), other);
+    EXPECT_EQ(ReadDatabasePath(), "C:\\");
+    EXPECT_EQ(ReadFile(StoreFile()), other) << "the default is never written";
+}
+
+TEST_F(DatabasePathSettingTest, WrittenPathsComeBackByteForByte) {
+    const std::string paths[] = {
+        "C:\\",
+        "",
+        "/home/user/phones.dat",
+        "/home/user/\xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0/"
+        "\xD0\xB1\xD0\xB0\xD0\xB7"
+        "\xD0\xB0.dat",  // Справка/база.dat in the file system's UTF-8
+        "D:\\Base\\tel.dat",
+        "a,b;c=d#e [f] \"g\" 'h'",
+        "@Variant(not a variant)",
+        "  padded  ",
+        "%HOME%/x $HOME/y",
+        std::string(4000, 'p'),
+    };
+    for (const std::string& path : paths) {
+        WriteDatabasePath(path);
+        EXPECT_EQ(ReadDatabasePath(), path) << path;
+    }
+    EXPECT_TRUE(QFileInfo(StoreFile()).isFile())
+        << "the store is the .conf file named like the key";
+}
+
+TEST_F(DatabasePathSettingTest, WritingTwiceLeavesOneValue) {
+    WriteDatabasePath("/first.dat");
+    WriteDatabasePath("/second.dat");
+    WriteDatabasePath("/second.dat");
+    EXPECT_EQ(ReadDatabasePath(), "/second.dat");
+    EXPECT_EQ(ReadFile(StoreFile()).count("Path="), 1) << ReadFile(StoreFile()).toStdString();
+}
+
+TEST_F(DatabasePathSettingTest, ReadsStoredValuesAsTheRegistryValueWouldBeRead) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+        std::string path;   // when no error
+        std::string error;  // the error's text, "" for none
+    };
+    const Case cases[] = {
+        {"empty string", "[General]\nPath=\n", "", ""},
+        {"plain", "[General]\nPath=/data/tel.dat\n", "/data/tel.dat", ""},
+        {"Cyrillic in the file's UTF-8", "[General]\nPath=/\xD0\xB1.dat\n", "/\xD0\xB1.dat", ""},
+        {"zero inside", "[General]\nPath=/ab\\0cd\n", "/ab", ""},
+        {"environment references unexpanded", "[General]\nPath=%TEMP%\\\\$HOME\n", "%TEMP%\\$HOME",
+         ""},
+        {"number", "[General]\nPath=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", "",
+         "Invalid data type for 'Path'"},
+        {"list", "[General]\nPath=a, b\n", "", "Invalid data type for 'Path'"},
+        {"bytes", "[General]\nPath=@ByteArray(/x.dat)\n", "", "Invalid data type for 'Path'"},
+        {"unreadable file", "[General\nPath=/x.dat\n=\n", "", "Failed to get data for 'Path'"},
+    };
+    ASSERT_TRUE(QDir().mkpath(KeyFolder()));
+    for (const Case& c : cases) {
+        WriteFile(StoreFile(), c.content);
+        std::string path;
+        EXPECT_EQ(ErrorOf([&] { path = ReadDatabasePath(); }), c.error) << c.what;
+        if (c.error.empty()) {
+            EXPECT_EQ(path, c.path) << c.what;
+        }
+    }
+}
+
+// Faults that also stop root: something other than a folder where a folder
+// must be, or a folder where the file must be.
+TEST_F(DatabasePathSettingTest, StoreThatCannotBeOpenedIsReportedOnReadAndWrite) {
+    struct Case {
+        const char* what;
+        std::function<void()> breakStore;
+        std::function<void()> repair;
+    };
+    const Case cases[] = {
+        {"folder in place of the file", [] { ASSERT_TRUE(QDir().mkpath(StoreFile())); },
+         [] { QDir(KeyFolder()).removeRecursively(); }},
+        {"file in place of the key folder", [] { WriteFile(KeyFolder(), "x"); },
+         [] { QFile::remove(KeyFolder()); }},
+        {"file in place of the configuration folder",
+         [] {
+             ASSERT_TRUE(QDir(ConfigFolder()).removeRecursively());
+             WriteFile(ConfigFolder(), "x");
+         },
+         [] {
+             QFile::remove(ConfigFolder());
+             QDir().mkpath(ConfigFolder());
+         }},
+    };
+    for (const Case& c : cases) {
+        c.breakStore();
+        EXPECT_EQ(ErrorOf([] { ReadDatabasePath(); }), "Failed to get data for 'Path'") << c.what;
+        EXPECT_EQ(ErrorOf([] { WriteDatabasePath("/x.dat"); }), "Failed to create key ") << c.what;
+        c.repair();
+        EXPECT_EQ(ReadDatabasePath(), "C:\\") << c.what << ": nothing was stored";
+    }
+}
+
+TEST_F(DatabasePathSettingTest, FailedWriteKeepsThePreviousValue) {
+    WriteDatabasePath("/kept.dat");
+
+    // A store that takes no more than a few bytes: the write itself fails.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const std::string error = ErrorOf([] { WriteDatabasePath("/a/much/longer/path/new.dat"); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Failed to set data for 'Path'");
+    EXPECT_EQ(ReadDatabasePath(), "/kept.dat");
+
+    // Bytes that are no text in the file system's encoding would be stored
+    // as another path: refused, and the old value stays.
+    EXPECT_EQ(ErrorOf([] { WriteDatabasePath("/\xFF\xFE.dat"); }), "Failed to set data for 'Path'");
+    EXPECT_EQ(ReadDatabasePath(), "/kept.dat");
+}
+
+}  // namespace
