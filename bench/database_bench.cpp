@@ -1,0 +1,337 @@
+// The engine's operations on real database files of 1 000 to 1 000 000
+// contacts, each step as a user action does it: a key press reads the whole
+// file and scans it; an addition appends, sorts and rewrites. BM_ScanFloor is
+// the least any key press can cost: one read of the file and one memmem over
+// its bytes. BM_ReadPeakMemory reads a file in a fresh process and reports
+// its peak resident memory against the file's size.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "bench/sample_contacts.h"
+#include "database/contact.h"
+#include "database/contact_edit.h"
+#include "database/database_file.h"
+#include "database/database_io.h"
+#include "database/search.h"
+#include "database/sort.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Puts a sample file back as it was, synced, so that the next timed step
+// does not pay for writing it out.
+void RestoreBytes(const std::string& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot restore " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) Fail("cannot restore " + path);
+        done += static_cast<std::size_t>(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) Fail("cannot restore " + path);
+}
+
+class SampleFolder {
+public:
+    SampleFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/phonebook-bench.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
+        dir_ = pattern;
+    }
+    ~SampleFolder() {
+        for (const std::string& f : files_) unlink(f.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string File(const std::string& name) {
+        files_.push_back(dir_ + "/" + name);
+        return files_.back();
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+struct Sample {
+    std::size_t count = 0;
+    std::string path;
+    std::string bytes;  // the file as made, for restoring it
+    db::DatabaseFile file;
+    std::string middleName;   // a name the database holds, to search and delete
+    std::string middlePhone;  // a phone the database holds, of another contact
+};
+
+// One sorted database file per size, made the first time it is asked for.
+const Sample& SampleDatabase(std::size_t count) {
+    static SampleFolder folder;
+    static std::map<std::size_t, std::unique_ptr<Sample>> samples;
+    std::unique_ptr<Sample>& sample = samples[count];
+    if (!sample) {
+        auto s = std::make_unique<Sample>();
+        db::ContactList contacts = bench::SampleContacts(count);
+        db::SelectionSortByName(contacts);
+        s->count = count;
+        s->path = folder.File("contacts-" + std::to_string(count) + ".dat");
+        db::RewriteDatabase(s->path, contacts);
+        s->bytes = ReadBytes(s->path);
+        s->file.Bind(s->path);
+        s->middleName = std::string(contacts.name(count / 2));
+        s->middlePhone = std::string(contacts.phone(count / 3));
+        sample = std::move(s);
+    }
+    return *sample;
+}
+
+void Report(benchmark::State& state, const Sample& s) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.bytes.size()));
+    state.counters["contacts"] = static_cast<double>(s.count);
+}
+
+// Runs one benchmark on the sample of its size; `readsFile` reports the
+// file's bytes as processed per step.
+template <class Body>
+void Run(benchmark::State& state, Body body, bool readsFile = true) {
+    try {
+        const Sample& s = SampleDatabase(static_cast<std::size_t>(state.range(0)));
+        body(state, s);
+        if (readsFile) Report(state, s);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// What the user types: "Ивано" then "в"; "45-6" then "7".
+const std::string& NameBox() {
+    static const std::string text = bench::ToWindows1251("Ивано");
+    return text;
+}
+const unsigned char kNameKey = 0xE2;  // в
+const std::string kPhoneBox = "45-6";
+const unsigned char kPhoneKey = '7';
+
+void BM_ReadAllContacts(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        for (auto _ : st) {
+            db::ContactList contacts = db::ReadAllContacts(s.file);
+            benchmark::DoNotOptimize(contacts.size());
+        }
+    });
+}
+
+void BM_IncrementalSearchName(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const db::ContactList contacts = db::ReadAllContacts(s.file);
+            const db::IncrementalResult r =
+                db::IncrementalSearch(contacts, db::SearchField::Name, NameBox(), kNameKey);
+            found = r.matches.size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
+void BM_IncrementalSearchPhone(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const db::ContactList contacts = db::ReadAllContacts(s.file);
+            const db::IncrementalResult r =
+                db::IncrementalSearch(contacts, db::SearchField::Phone, kPhoneBox, kPhoneKey);
+            found = r.matches.size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
+void BM_ExactSearch(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const db::ContactList contacts = db::ReadAllContacts(s.file);
+            found = db::ExactSearch(contacts, s.middleName, s.middlePhone).size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
+void BM_AddContact(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        const db::Contact added{bench::ToWindows1251("Петрова Ольга Игоревна, бухгалтер"),
+                                "(812) 555-01-23"};
+        for (auto _ : st) {
+            db::AddContact(s.file, added);
+            st.PauseTiming();
+            RestoreBytes(s.path, s.bytes);
+            st.ResumeTiming();
+        }
+    });
+}
+
+void BM_DeleteContacts(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        for (auto _ : st) {
+            db::DeleteContacts(s.file, s.middleName);
+            st.PauseTiming();
+            RestoreBytes(s.path, s.bytes);
+            st.ResumeTiming();
+        }
+    });
+}
+
+void BM_ScanFloor(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        const std::string needle = bench::ToWindows1251("Иванов");
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
+            const std::size_t size = static_cast<std::size_t>(info.st_size);
+            std::unique_ptr<char[]> bytes(new char[size]);
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = read(fd, bytes.get() + done, size - done);
+                if (n <= 0) Fail("cannot read " + s.path);
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+            found = 0;
+            const char* p = bytes.get();
+            const char* const end = p + size;
+            while (const void* hit =
+                       memmem(p, static_cast<std::size_t>(end - p), needle.data(), needle.size())) {
+                ++found;
+                p = static_cast<const char*>(hit) + needle.size();
+            }
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
+// A field of /proc/self/status in kilobytes.
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stol(line.substr(length + 1));
+    return -1;
+}
+
+// Run as `database_bench --read-peak FILE`: VmHWM belongs to this process's
+// own memory since exec, unlike ru_maxrss, which keeps the parent's peak
+// across fork and exec.
+int ReadPeakChild(const char* path) {
+    const long before = StatusKilobytes("VmRSS");
+    const db::ContactList contacts = db::ReadAllContacts(std::string(path));
+    const long peak = StatusKilobytes("VmHWM");
+    std::printf("%ld %ld %zu\n", before, peak, contacts.size());
+    return before < 0 || peak < 0 ? 1 : 0;
+}
+
+void BM_ReadPeakMemory(benchmark::State& state) {
+    Run(
+        state,
+        [](benchmark::State& st, const Sample& s) {
+            long before = 0, peak = 0;
+            std::size_t read = 0;
+            for (auto _ : st) {
+                char self[4096];
+                const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+                if (length <= 0) Fail("cannot find the program");
+                self[length] = '\0';
+                int out[2];
+                if (pipe(out) != 0) Fail("pipe");
+                const pid_t child = fork();
+                if (child < 0) Fail("fork");
+                if (child == 0) {
+                    dup2(out[1], STDOUT_FILENO);
+                    close(out[0]);
+                    close(out[1]);
+                    execl(self, self, "--read-peak", s.path.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                close(out[1]);
+                std::string answer;
+                char buffer[256];
+                ssize_t n;
+                while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+                    answer.append(buffer, static_cast<std::size_t>(n));
+                close(out[0]);
+                int status = 0;
+                waitpid(child, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+                    std::sscanf(answer.c_str(), "%ld %ld %zu", &before, &peak, &read) != 3)
+                    throw std::runtime_error("the reading process failed: " + answer);
+            }
+            if (read != s.count) throw std::runtime_error("the reading process read a wrong count");
+            const double fileSize = static_cast<double>(s.bytes.size());
+            st.counters["file_MiB"] = fileSize / (1024.0 * 1024.0);
+            // What the reading itself adds, and the whole process, over the file.
+            st.counters["read_peak_ratio"] = static_cast<double>(peak - before) * 1024.0 / fileSize;
+            st.counters["process_peak_ratio"] = static_cast<double>(peak) * 1024.0 / fileSize;
+            st.counters["contacts"] = static_cast<double>(s.count);
+        },
+        false);
+}
+
+#define PHONEBOOK_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)
+
+BENCHMARK(BM_ReadAllContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalSearchName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalSearchPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--read-peak") {
+        try {
+            return ReadPeakChild(argv[2]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

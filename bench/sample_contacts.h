@@ -1,0 +1,23 @@
+// Deterministic sample databases for the engine benchmarks: organisations,
+// departments and people with Russian names in Windows-1251, and telephone
+// numbers in the forms an office directory holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "database/contact.h"
+
+namespace bench {
+
+// `count` contacts in generation order; the same count and seed give the
+// same bytes on every machine.
+db::ContactList SampleContacts(std::size_t count, std::uint64_t seed = 1);
+
+// The Windows-1251 bytes of a UTF-8 text of ASCII, Russian letters, «, »,
+// № and the dash; other characters are refused.
+std::string ToWindows1251(std::string_view utf8);
+
+}  // namespace bench
