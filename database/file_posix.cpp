@@ -287,7 +287,12 @@ Replacement::Replacement(const std::string& path, const File* held) {
     const std::string name = NameOf(target_);
     folder_ = FolderOf(target_);
     if (name.empty()) throw IoError(kPathNotFound);
-    if (!IsFolder(folder_)) throw IoError(kPathNotFound);
+    struct stat folderStatus;
+    if (Calls().stat(folder_.c_str(), &folderStatus) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw IoError(kPathNotFound);
+        ThrowErrno(errno);
+    }
+    if (!S_ISDIR(folderStatus.st_mode)) throw IoError(kPathNotFound);
 
     for (int attempt = 0;; ++attempt) {
         temporary_ = TemporaryName(folder_, name);

@@ -1,6 +1,12 @@
 # The file layer: reading, writing, safe replacing, locks, faults.
 add_executable(database_file_tests
   reading_test.cpp
+  rewrite_test.cpp
+  append_test.cpp
+  add_delete_test.cpp
+  locking_test.cpp
+  fault_injection_test.cpp
+  io_error_test.cpp
 )
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)

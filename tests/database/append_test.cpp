@@ -1,0 +1,167 @@
+// Appending one contact: where the record lands, the mended faults of a
+// missing last line end and of a byte 26 before the end, and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "database/database_io.h"
+#include "file_test_support.h"
+
+namespace {
+
+using namespace filetest;
+
+// '~' stands for byte 26.
+std::string Z(std::string bytes) {
+    std::replace(bytes.begin(), bytes.end(), '~', '\x1a');
+    return bytes;
+}
+
+db::DatabaseFile Bound(const std::string& path) {
+    db::DatabaseFile file;
+    file.Bind(path);
+    return file;
+}
+
+TEST(Append, PutsTheRecordWhereReadingFindsIt) {
+    const struct {
+        const char* label;
+        std::string before;
+        Contact contact;
+        std::string after;
+        std::vector<Contact> contacts;
+    } cases[] = {
+        {"empty file", "", {"A", "1"}, "A\r\n1\r\n", {{"A", "1"}}},
+        {"written form",
+         "X\r\n9\r\n",
+         {"A", "1"},
+         "X\r\n9\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"A", "1"}}},
+        {"as it is: no trimming", "", {" a ", " 1 "}, " a \r\n 1 \r\n", {{" a ", " 1 "}}},
+        {"empty fields", "X\r\n9\r\n", {"", ""}, "X\r\n9\r\n\r\n\r\n", {{"X", "9"}, {"", ""}}},
+        {"LF line ends stay", "X\n9\n", {"A", "1"}, "X\n9\nA\r\n1\r\n", {{"X", "9"}, {"A", "1"}}},
+        // Mended: the new name would otherwise join the last line.
+        {"last line without line end",
+         "X\r\n9",
+         {"A", "1"},
+         "X\r\n9\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"A", "1"}}},
+        {"last line ends in a lone CR",
+         "X\r\n9\r",
+         {"A", "1"},
+         "X\r\n9\r\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"A", "1"}}},
+        {"byte 26 inside an unended last line",
+         Z("X\r\n9~junk"),
+         {"A", "1"},
+         Z("X\r\n9~junk\r\nA\r\n1\r\n"),
+         {{"X", "9"}, {"A", "1"}}},
+        // Mended: behind a byte 26 that ends the data it would never be read.
+        {"byte 26 after the last line",
+         Z("X\r\n9\r\n~"),
+         {"A", "1"},
+         "X\r\n9\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"A", "1"}}},
+        {"unread tail behind byte 26",
+         Z("X\r\n9\r\n~Y\r\n8\r\n"),
+         {"A", "1"},
+         "X\r\n9\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"A", "1"}}},
+        {"byte 26 at the start", Z("~old"), {"A", "1"}, "A\r\n1\r\n", {{"A", "1"}}},
+        // Not a fault: an unpaired last line pairs with the new name.
+        {"odd number of lines",
+         "X\r\n9\r\nY\r\n",
+         {"A", "1"},
+         "X\r\n9\r\nY\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"Y", "A"}, {"1", ""}}},
+    };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(path, c.before);
+        db::AppendContact(Bound(path), c.contact);
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(db::ReadAllContacts(path).to_vector(), c.contacts);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+    }
+}
+
+TEST(Append, KeepsPermissionBitsAndTheFileItself) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "X\r\n9\r\n", 0640);
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    db::AppendContact(Bound(path), {"A", "1"});
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "appending works in place";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+TEST(Append, RefusalsChangeNothing) {
+    const struct {
+        const char* label;
+        std::string name;
+        int code;
+    } cases[] = {
+        {"missing file is not created", "missing.dat", 2},
+        {"missing folder", "no/db.dat", 3},
+        {"read-only file", "readonly.dat", 5},
+        {"folder as the path", "folder", 5},
+        {"named pipe", "fifo", 5},
+    };
+    TempDir dir;
+    WriteBytes(dir.path("readonly.dat"), "A\r\n1", 0444);
+    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
+    const std::vector<std::string> before = dir.Entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ErrorCode([&] {
+                      db::AppendContact(Bound(dir.path(c.name)), {"B", "2"});
+                  }),
+                  c.code);
+        EXPECT_EQ(dir.Entries(), before);
+    }
+    EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), "A\r\n1");
+    EXPECT_EQ(ErrorCode([&] { db::AppendContact(db::DatabaseFile(), {"B", "2"}); }), 102);
+    EXPECT_EQ(ErrorCode([&] { db::AppendContact(Bound(""), {"B", "2"}); }), 3);
+}
+
+// A write that fails part-way (the file size limit stops root as well) is
+// cut back: half a record would pair every line after it wrongly.
+TEST(Append, AFailedWriteIsCutBack) {
+    const std::string name(300, 'n');
+    const struct {
+        const char* label;
+        std::string before;
+        rlim_t limit;
+        std::string after;
+    } cases[] = {
+        {"no room at all", "X\r\n9\r\n", 6, "X\r\n9\r\n"},
+        {"half the name fits", "X\r\n9\r\n", 150, "X\r\n9\r\n"},
+        {"all but the phone fits", "X\r\n9\r\n", 6 + 302, "X\r\n9\r\n"},
+        {"mended line end, then no room", "X\r\n9", 5, "X\r\n9"},
+        {"tail behind byte 26 cut, then no room", Z("X\r\n9\r\n~tail of old bytes"), 7,
+         "X\r\n9\r\n"},
+    };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(path, c.before);
+        int code;
+        {
+            FileSizeLimit guard(c.limit);
+            code = ErrorCode([&] { db::AppendContact(Bound(path), {name, "1-11-11"}); });
+        }
+        EXPECT_EQ(code, 223);
+        EXPECT_EQ(ReadBytes(path), c.after);
+        // And the file is free again for the next writer.
+        db::AppendContact(Bound(path), {"A", "1"});
+        EXPECT_EQ(db::ReadAllContacts(path).to_vector().back(), (Contact{"A", "1"}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Every system call of an operation fails in turn, the first, the second,
+// and so on until the operation completes. After each failure the database
+// must hold its whole previous content, no temporary file may be left, no
+// descriptor stay open and no lock stay taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "database/contact_edit.h"
+#include "database/contact_reader.h"
+#include "database/database_io.h"
+#include "database/sort.h"
+#include "file_test_support.h"
+
+namespace {
+
+using namespace filetest;
+
+db::DatabaseFile Bound(const std::string& path) {
+    db::DatabaseFile file;
+    file.Bind(path);
+    return file;
+}
+
+struct FaultCase {
+    const char* label;
+    std::optional<std::string> before;  // none: the file does not exist
+    std::function<void(const std::string&)> run;
+    std::string after;
+    std::set<std::string> mustFail;  // calls the loop must have made fail
+    // Works in place, so when the cut-back fails too, the whole new record
+    // may stay behind the old content.
+    bool inPlace = false;
+};
+
+std::vector<FaultCase> FaultCases() {
+    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    return {
+        {"rewrite",
+         unsorted,
+         [](const std::string& p) {
+             db::RewriteDatabase(p, List({{"C", "3"}}));
+         },
+         "C\r\n3\r\n",
+         {"lstat", "open", "lock", "fstat", "write", "fchmod", "fsync", "close", "rename"}},
+        {"rewrite creating the file",
+         std::nullopt,
+         [](const std::string& p) {
+             db::RewriteDatabase(p, List({{"C", "3"}}));
+         },
+         "C\r\n3\r\n",
+         {"lstat", "open", "write", "fsync", "close", "rename"}},
+        {"create empty over a file",
+         unsorted,
+         [](const std::string& p) { db::CreateEmptyDatabase(p); },
+         "",
+         {"open", "lock", "fsync", "close", "rename"}},
+        {"append behind an unended last line",
+         "B\r\n1\r\nA\r\n2",
+         [](const std::string& p) {
+             db::AppendContact(Bound(p), {"C", "3"});
+         },
+         "B\r\n1\r\nA\r\n2\r\nC\r\n3\r\n",
+         {"open", "lock", "pread", "pwrite", "fsync"},
+         true},
+        {"add",
+         unsorted,
+         [](const std::string& p) {
+             db::AddContact(Bound(p), {"C", "3"});
+         },
+         "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n",
+         {"open", "lock", "pread", "write", "fchmod", "fsync", "close", "rename"}},
+        {"delete",
+         unsorted,
+         [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); },
+         "B\r\n1\r\n",
+         {"open", "lock", "pread", "write", "fsync", "close", "rename"}},
+        {"sort",
+         unsorted,
+         [](const std::string& p) { db::SortDatabaseFile(Bound(p)); },
+         "A\r\n2\r\nB\r\n1\r\n",
+         {"open", "lock", "pread", "write", "fsync", "close", "rename"}},
+        {"read",
+         unsorted,
+         [](const std::string& p) {
+             if (db::ReadAllContacts(p).size() != 2) throw std::logic_error("misread");
+         },
+         unsorted,
+         {"open", "lock", "fstat", "stat", "pread", "close"}},
+        {"read one at a time",
+         unsorted,
+         [](const std::string& p) {
+             db::ContactReader reader(p);
+             Contact c;
+             while (reader.Next(c)) {
+             }
+             reader.Close();
+         },
+         unsorted,
+         {"open", "lock", "pread", "close"}},
+    };
+}
+
+void Reset(const std::string& path, const std::optional<std::string>& bytes) {
+    ::unlink(path.c_str());
+    if (bytes) WriteBytes(path, *bytes, 0640);
+}
+
+void ExpectPrevious(const TempDir& dir, const FaultCase& c) {
+    const std::string path = dir.path("db.dat");
+    if (c.before) {
+        EXPECT_EQ(ReadBytes(path), *c.before);
+        EXPECT_EQ(ModeOf(path), 0640u);
+    } else {
+        EXPECT_FALSE(Exists(path));
+    }
+}
+
+void ExpectLockFree(const std::string& path) {
+    if (!Exists(path)) return;
+    EXPECT_EQ(ErrorCode([&] { db::platform::OpenForAppending(path); }), 0) << "still held";
+}
+
+TEST(FaultInjection, EveryFailingCallLeavesTheDatabaseWhole) {
+    for (const FaultCase& c : FaultCases()) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        std::set<std::string> failed;
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 1000) << "the operation never completes";
+            SCOPED_TRACE("failing call " + std::to_string(n));
+            Reset(path, c.before);
+            const std::size_t descriptors = OpenDescriptors();
+            int code;
+            std::vector<std::string> failedNow;
+            {
+                FailingCalls calls(n);
+                code = ErrorCode([&] { c.run(path); });
+                failedNow = calls.failed();
+            }
+            if (failedNow.empty()) {  // fewer than n calls: it completed
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(ReadBytes(path), c.after);
+                break;
+            }
+            failed.insert(failedNow.front());
+            SCOPED_TRACE("failing " + failedNow.front());
+            if (code != 0) {
+                EXPECT_EQ(code, 1117) << "the failing call's own error is reported";
+                ExpectPrevious(dir, c);
+            } else {
+                // Only a step after the new content is in place may fail
+                // unreported (syncing the folder, closing the old file).
+                EXPECT_EQ(ReadBytes(path), c.after);
+            }
+            EXPECT_EQ(dir.Entries(), Exists(path) ? std::vector<std::string>{"db.dat"}
+                                                  : std::vector<std::string>{});
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            ExpectLockFree(path);
+        }
+        for (const std::string& call : c.mustFail) EXPECT_TRUE(failed.count(call)) << call;
+    }
+}
+
+// From the n-th call on everything fails, so the clean-up fails as well:
+// still nothing of the old content may be lost.
+TEST(FaultInjection, PersistentFailuresLoseNothing) {
+    for (const FaultCase& c : FaultCases()) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 1000);
+            SCOPED_TRACE("failing from call " + std::to_string(n));
+            Reset(path, c.before);
+            const std::size_t descriptors = OpenDescriptors();
+            int code;
+            std::vector<std::string> failed;
+            {
+                FailingCalls calls(n, EIO, true);
+                code = ErrorCode([&] { c.run(path); });
+                failed = calls.failed();
+            }
+            const bool cutBackFailed =
+                std::find(failed.begin(), failed.end(), "ftruncate") != failed.end();
+            if (code == 0)
+                EXPECT_EQ(ReadBytes(path), c.after);
+            else if (c.inPlace && cutBackFailed && ReadBytes(path) == c.after)
+                SUCCEED() << "the whole record stayed, nothing half";
+            else
+                ExpectPrevious(dir, c);
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            ExpectLockFree(path);
+            if (failed.empty()) break;
+        }
+    }
+}
+
+}  // namespace
