@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "settings/database_path_setting.h"
@@ -58,7 +60,16 @@ std::string Bytes(const QString& path) {
 
 class NewDatabaseWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ui::RegisterFontSubstitutions(); }
+    static void SetUpTestSuite() {
+        ui::RegisterFontSubstitutions();
+        // A settings folder of this process's own: the tests run side by
+        // side and each checks the one remembered path.
+        settingsFolder_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(settingsFolder_->isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_->path());
+    }
+
+    static void TearDownTestSuite() { settingsFolder_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(target_.isValid());
@@ -119,6 +130,7 @@ protected:
         EXPECT_EQ(Box("Edit2")->text(), folder);
     }
 
+    static inline std::unique_ptr<QTemporaryDir> settingsFolder_;
     QTemporaryDir target_;     // where the new databases go
     QTemporaryDir elsewhere_;  // the database in use
     QString previous_;
@@ -133,6 +145,10 @@ struct PathCase {
     QString folderTail;  // added to the temporary folder's path
     QString createdFile;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class NewDatabasePaths : public NewDatabaseWindow,
                          public ::testing::WithParamInterface<PathCase> {};
@@ -213,6 +229,37 @@ TEST_F(NewDatabaseWindow, FolderInTheWayIsAnErrorNotAQuestion) {
     ExpectPreviousDatabaseKept();
 }
 
+TEST_F(NewDatabaseWindow, StoringFailsKeepsTheCreatedFileAndTheWindow) {
+    // A folder where the settings file belongs keeps the path from being
+    // stored, also for root.
+    const QFileInfo store(
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Software", "Quilmaro").fileName());
+    const QString storeFile = store.dir().filePath(store.completeBaseName() + ".conf");
+    const QString saved = storeFile + ".saved";
+    ASSERT_TRUE(QFile::exists(storeFile)) << "the fixture stored a path";
+    ASSERT_TRUE(QFile::rename(storeFile, saved));
+    ASSERT_TRUE(QDir().mkdir(storeFile));
+    Type("Edit1", "base");
+    Type("Edit2", target_.path());
+
+    Click("Button2");
+
+    ASSERT_EQ(Dialogs::History().size(), 1u);
+    const Dialogs::Shown& box = Dialogs::History().front();
+    EXPECT_EQ(box.kind, Dialogs::Kind::Error);
+    EXPECT_TRUE(box.text == QStringLiteral("Failed to create key ") ||
+                box.text == QStringLiteral("Failed to set data for 'Path'"))
+        << box.text.toStdString();
+    EXPECT_TRUE(form_->isVisible());
+    ExpectTexts("base", target_.path());
+    // The file was made before the storing failed, and stays.
+    EXPECT_TRUE(QFileInfo(target_.filePath("base.dat")).isFile());
+
+    ASSERT_TRUE(QDir().rmdir(storeFile));
+    ASSERT_TRUE(QFile::rename(saved, storeFile));
+    EXPECT_EQ(ReadFile(previous_), kPreviousContent);
+}
+
 // ---- a file that is already there ----------------------------------------
 
 struct ReplaceCase {
@@ -220,6 +267,10 @@ struct ReplaceCase {
     std::optional<QMessageBox::StandardButton> answer;  // none: Escape or the close button
     bool replaced;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ExistingFile : public NewDatabaseWindow, public ::testing::WithParamInterface<ReplaceCase> {};
 
@@ -340,6 +391,12 @@ TEST_F(NewDatabaseWindow, EnterAndEscapeInTheBoxesPressNoButton) {
 
 enum class Leave { OkButton, CancelButton, CloseFromTitleBar };
 
+void PrintTo(Leave leave, std::ostream* os) {
+    *os << (leave == Leave::OkButton       ? "OkButton"
+            : leave == Leave::CancelButton ? "CancelButton"
+                                           : "CloseFromTitleBar");
+}
+
 class TextsKept : public NewDatabaseWindow, public ::testing::WithParamInterface<Leave> {};
 
 TEST_P(TextsKept, TheNextShowingPresentsTheSameTexts) {
@@ -366,7 +423,10 @@ TEST_P(TextsKept, TheNextShowingPresentsTheSameTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Leaving, TextsKept,
                          ::testing::Values(Leave::OkButton, Leave::CancelButton,
-                                           Leave::CloseFromTitleBar));
+                                           Leave::CloseFromTitleBar),
+                         [](const ::testing::TestParamInfo<Leave>& p) {
+                             return ::testing::PrintToString(p.param);
+                         });
 
 // ---- how the window looks --------------------------------------------------
 
