@@ -41,6 +41,7 @@ void WriteFile(const QString& name, const QByteArray& content) {
     QFile file(name);
     ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
     ASSERT_EQ(file.write(content), content.size());
+    ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 
