@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -397,13 +398,14 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowAllContacts() {
     GridUpdate update(StringGrid1);
-    StringGrid1->ClearListedRows();
+    ClearShownRows();
 
     db::ContactReader reader(database_);
     int listed = 0;
     // The row count is set once, to the listing's final size, so that the
     // current cell stays on its row whenever that row is still there.
     const auto fitRowCount = [&] {
+        NoteRowsWritten(listed);
         if (listed >= kListingGrowsFrom) StringGrid1->SetRowCount(listed + 1);
     };
     try {
@@ -474,6 +476,10 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
 
 void TForm1::ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches) {
     GridUpdate update(StringGrid1);
+    // When the file has become shorter since the last listing (another
+    // program changed it), that listing reaches past the contacts read:
+    // its rows go too, or they would stand under the result as if found.
+    ClearShownRows();
     ClearRows(StringGrid1, contacts.size());
     // A result longer than the table grows it, so that no row found lies
     // out of sight below its last row.
@@ -483,12 +489,27 @@ void TForm1::ShowResult(const db::ContactList& contacts, const std::vector<std::
         const std::size_t i = matches[static_cast<std::size_t>(k - 1)];
         StringGrid1->SetListedRow(k, contacts.name(i), contacts.phone(i));
     }
+    NoteRowsWritten(rows);
+}
+
+void TForm1::ClearShownRows() {
+    const int listingEnd = StringGrid1->ClearListedRows();
+    for (int row = listingEnd; row < rowsWritten_; ++row) {
+        StringGrid1->SetCell(0, row, {});
+        StringGrid1->SetCell(1, row, {});
+        StringGrid1->SetCell(2, row, {});
+    }
+    rowsWritten_ = 1;
+}
+
+void TForm1::NoteRowsWritten(int lastRow) {
+    rowsWritten_ = std::max(rowsWritten_, lastRow + 1);
 }
 
 void TForm1::N2Click() {
     ShowIfHidden(form3_);
     GridUpdate update(StringGrid1);
-    StringGrid1->ClearListedRows();
+    ClearShownRows();
 }
 
 void TForm1::N3Click() {

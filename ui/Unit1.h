@@ -95,6 +95,12 @@ private:
     // Rows 1 to n (n the contacts read) emptied, then the found contacts
     // listed from row 1.
     void ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
+    // Empties the listed rows, and also rows an earlier, longer listing
+    // left behind a gap (after Close on a file that another program had
+    // shortened), so that a listing or result never stands above rows of
+    // contacts that are not in it.
+    void ClearShownRows();
+    void NoteRowsWritten(int lastRow);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
 
@@ -102,6 +108,9 @@ private:
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;
+    // One past the last row a listing or result wrote since the table was
+    // last emptied.
+    int rowsWritten_ = 1;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;
