@@ -9,6 +9,9 @@ namespace ui {
 namespace {
 
 const std::string kEmpty;
+// Beyond this the vector grows as rows are written, so that a mistaken huge
+// row count does not take the memory at once.
+constexpr int kMaximumReservedRows = 1 << 24;
 
 }  // namespace
 
@@ -65,6 +68,10 @@ int GridModel::ClearListedRows() {
 
 void GridModel::SetGridRowCount(int rows) {
     gridRows_ = std::max(rows, kMinimumRowCount);
+    // A listing sets the row count before it writes its rows: room for them
+    // now spares moving every text at each growth of the vector.
+    const auto wanted = static_cast<std::size_t>(std::min(gridRows_, kMaximumReservedRows));
+    if (wanted > rows_.capacity()) rows_.reserve(wanted);
     if (!InUpdate()) Publish();
 }
 
