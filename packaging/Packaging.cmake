@@ -34,12 +34,11 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the program links come from dpkg-shlibdeps; what it
-# loads or reads at run time without linking is named here: the platform
-# plugins, Qt's Russian texts and the fonts that stand in for the windows'
-# families.
+# The shared libraries the program links (Debian's Qt 6 Widgets, Gui and
+# Core, the C++ runtime) come from dpkg-shlibdeps; what it loads or reads at
+# run time without linking is named here: the platform plugins, Qt's Russian
+# texts and the fonts that stand in for the windows' families.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, \
-qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
 include(CPack)
