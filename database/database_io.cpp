@@ -11,9 +11,9 @@ namespace db {
 
 namespace {
 
-// Large reads keep system calls few; the list, not the buffer, dominates
-// the memory of a big read.
-constexpr std::size_t kReadChunk = 1 << 20;
+// Large enough to keep system calls few, small enough to stay in the
+// cache while the parser goes over it.
+constexpr std::size_t kReadChunk = 256 * 1024;
 
 // Typical records run to some 40 bytes; a list reserved for one per 32 bytes
 // rarely grows, and the arena never does (fields are never longer than the

@@ -39,6 +39,22 @@ const char* FindSpecial(const char* p, const char* end) {
     return end;
 }
 
+// A line that ends within [p, end) in LF or CR LF with nothing to drop:
+// its text, and where the next line begins. Null for any other line.
+inline const char* CleanLine(const char* p, const char* end, std::string_view& text) {
+    const char* s = FindSpecial(p, end);
+    if (s == end) return nullptr;
+    if (*s == kLf) {
+        text = {p, static_cast<std::size_t>(s - p)};
+        return s + 1;
+    }
+    if (*s == kCr && s + 1 != end && s[1] == kLf) {
+        text = {p, static_cast<std::size_t>(s - p)};
+        return s + 2;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void RecordParser::Feed(std::string_view bytes) {
@@ -80,19 +96,9 @@ bool RecordParser::ReadLine(std::string_view& text) {
             return true;
         }
         // Whole line within this input and nothing to drop: no copy.
-        const char* p = begin + pos_;
-        const char* s = FindSpecial(p, end);
-        if (s != end) {
-            if (*s == kLf) {
-                text = {p, static_cast<std::size_t>(s - p)};
-                pos_ = static_cast<std::size_t>(s + 1 - begin);
-                return true;
-            }
-            if (*s == kCr && s + 1 != end && s[1] == kLf) {
-                text = {p, static_cast<std::size_t>(s - p)};
-                pos_ = static_cast<std::size_t>(s + 2 - begin);
-                return true;
-            }
+        if (const char* next = CleanLine(begin + pos_, end, text)) {
+            pos_ = static_cast<std::size_t>(next - begin);
+            return true;
         }
         lineBuffer_.clear();
         inLine_ = true;
@@ -148,6 +154,20 @@ void RecordParser::KeepName() {
 
 RecordParser::Step RecordParser::Next(std::string_view& name, std::string_view& phone) {
     if (ended_) return Step::End;
+    // Nearly every record is two clean lines within one input.
+    if (!haveName_ && !inLine_ && pos_ < input_.size() && input_[pos_] != kEndMark) {
+        const char* const begin = input_.data();
+        const char* const end = begin + input_.size();
+        std::string_view nameText, phoneText;
+        const char* next = CleanLine(begin + pos_, end, nameText);
+        if (next != nullptr) next = CleanLine(next, end, phoneText);
+        if (next != nullptr) {
+            pos_ = static_cast<std::size_t>(next - begin);
+            name = nameText;
+            phone = phoneText;
+            return Step::Record;
+        }
+    }
     if (!haveName_) {
         if (!inLine_) {
             if (pos_ == input_.size()) {
