@@ -234,6 +234,13 @@ TEST(GridModelTest, ShowsWindows1251TextAsCharacters) {
 }
 
 TEST_F(GridTest, OpensWithFifteenRowsTheFirstDataCellCurrentAndTheLayoutFixed) {
+    // The window's font for the table; sizes must not follow it.
+    QFont font = grid_.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    grid_.setFont(font);
+    QApplication::processEvents();
+
     EXPECT_EQ(grid_.RowCount(), 15);
     EXPECT_EQ(Current(), Cell(1, 1));
     EXPECT_EQ(Selected(), std::set<Cell>({{1, 1}}));
@@ -279,6 +286,21 @@ TEST_F(GridTest, ClickOnADataCellReportsItAlsoWhenAlreadyCurrent) {
     selected_.clear();
     QTest::mouseDClick(grid_.viewport(), Qt::LeftButton, {}, CellCenter(1, 2));
     EXPECT_EQ(selected_, std::vector<Cell>({{1, 2}}));
+}
+
+TEST_F(GridTest, RightClickOpensTheMenuWithoutMovingTheCurrentCell) {
+    List(5);
+    Click(2, 3);
+    selected_.clear();
+    grid_.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menu(&grid_, &QWidget::customContextMenuRequested);
+    // Through the window, so that the window system's context-menu event
+    // follows the press as it does for a user.
+    const QPoint point = grid_.viewport()->mapTo(&grid_, CellCenter(1, 5));
+    QTest::mouseClick(grid_.windowHandle(), Qt::RightButton, {}, point);
+    EXPECT_EQ(menu.count(), 1);
+    EXPECT_TRUE(selected_.empty());
+    EXPECT_EQ(Current(), Cell(2, 3));
 }
 
 TEST_F(GridTest, NavigationKeysReportEveryMoveAndNothingAtTheEdges) {
