@@ -25,9 +25,10 @@ public:
         : lower_(LowercaseTable()),
           text_(caseFree ? Lowercase(text) : std::string(text)),
           caseFree_(caseFree) {
+        // Each small form has at most one capital in the code page, so at
+        // most two bytes compare equal to any byte of the text.
         const std::string first = Variants(0);
         const std::string second = text_.size() > 1 ? Variants(1) : first;
-        pairs_ = first.size() <= 2 && second.size() <= 2;
         a0_ = static_cast<unsigned char>(first.front());
         b0_ = static_cast<unsigned char>(first.back());
         a1_ = static_cast<unsigned char>(second.front());
@@ -43,9 +44,6 @@ public:
     bool Matches(std::string_view field) const {
         const std::size_t m = text_.size();
         if (m > field.size()) return false;
-        // Lower-casing has never given more than two bytes one small form;
-        // should a table ever do so, compare through the table instead.
-        if (!pairs_) return MatchesThroughTable(field);
         const unsigned char* f = reinterpret_cast<const unsigned char*>(field.data());
         const std::size_t length = field.size();
         const std::size_t starts = length - m + 1;
@@ -122,6 +120,89 @@ private:
         return static_cast<unsigned>(_mm_movemask_epi8(hits));
     }
 
+public:
+    // A list just read from a file holds its fields side by side in file
+    // order: name, phone, the next name and so on. Then one pass over all
+    // those bytes finds the candidate starts with no branch per field, and
+    // only a candidate is placed in its contact. False when the fields lie
+    // otherwise (a sorted or filtered list); the caller scans field by field.
+    bool ScanSideBySide(const ContactList& contacts, SearchField field,
+                        std::vector<std::size_t>& found) const {
+        const std::size_t n = contacts.size();
+        if (n == 0) return true;
+        const char* const base = contacts.name(0).data();
+        // Compared as numbers: a pointer past the arena is never formed.
+        const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        std::uintptr_t next = address(base);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view name = contacts.name(i);
+            const std::string_view phone = contacts.phone(i);
+            if (address(name.data()) != next) return false;
+            next += name.size();
+            if (address(phone.data()) != next) return false;
+            next += phone.size();
+        }
+        const std::size_t total = next - address(base);
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(base);
+        const std::size_t m = text_.size();
+        const auto end = [&](std::size_t i) {
+            const std::string_view phone = contacts.phone(i);
+            return static_cast<std::size_t>(phone.data() - base) + phone.size();
+        };
+
+        // Kept in registers for the loop; the members could alias `found`.
+        const __m128i a0 = a0v_, b0 = b0v_, a1 = a1v_, b1 = b1v_;
+        const bool twoBytes = m > 1;
+        const auto hits16 = [&](__m128i v0, __m128i v1) {
+            __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
+            if (twoBytes)
+                h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)));
+        };
+
+        std::size_t i = 0;    // the first contact that ends after `pos`
+        std::size_t pos = 0;  // the next start to test
+        while (pos < total) {
+            // 64 starts at a time, so that a stretch without a candidate
+            // costs one branch; 16, then the last bytes, near the end.
+            std::uint64_t hits;
+            std::size_t step;
+            const unsigned char* p = bytes + pos;
+            if (pos + 65 <= total) {
+                hits = hits16(Load(p), Load(p + 1)) | hits16(Load(p + 16), Load(p + 17)) << 16 |
+                       hits16(Load(p + 32), Load(p + 33)) << 32 |
+                       hits16(Load(p + 48), Load(p + 49)) << 48;
+                step = 64;
+            } else if (pos + 17 <= total) {
+                hits = hits16(Load(p), Load(p + 1));
+                step = 16;
+            } else {
+                const __m128i v0 = LoadShort(p, total - pos);
+                hits = hits16(v0, _mm_srli_si128(v0, 1)) & ((1u << (total - pos)) - 1);
+                step = 16;
+            }
+            bool matched = false;
+            for (; hits != 0 && !matched; hits &= hits - 1) {
+                const std::size_t q = pos + static_cast<std::size_t>(__builtin_ctzll(hits));
+                while (i < n && end(i) <= q) ++i;
+                if (i == n) break;  // only past the last byte, which the mask rules out
+                const std::string_view f =
+                    field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
+                const std::size_t start = static_cast<std::size_t>(f.data() - base);
+                if (q >= start && q + m <= start + f.size() && RestMatches(bytes + q)) {
+                    // Listed once: go on with the next contact.
+                    found.push_back(i);
+                    pos = end(i);
+                    ++i;
+                    matched = true;
+                }
+            }
+            if (!matched) pos += step;
+        }
+        return true;
+    }
+
+private:
     // Compares the rest at each start p + bit of `hits` that lies below `starts`.
     bool CandidatesMatch(const unsigned char* f, std::size_t p, unsigned hits,
                          std::size_t starts) const {
@@ -142,24 +223,12 @@ private:
         return true;
     }
 
-    bool MatchesThroughTable(std::string_view field) const {
-        for (std::size_t p = 0; p + text_.size() <= field.size(); ++p) {
-            std::size_t k = 0;
-            while (k < text_.size() && (caseFree_ ? lower_[static_cast<unsigned char>(field[p + k])]
-                                                  : static_cast<unsigned char>(field[p + k])) ==
-                                           static_cast<unsigned char>(text_[k]))
-                ++k;
-            if (k == text_.size()) return true;
-        }
-        return false;
-    }
-
     const std::array<unsigned char, 256>& lower_;
     std::string text_;  // lower-cased when the comparison is case-free
     bool caseFree_;
-    // The (at most two) bytes that compare equal to the text's first byte,
-    // and to its second; both the first byte again for a one-byte text.
-    bool pairs_ = true;
+    // The bytes that compare equal to the text's first byte, and to its
+    // second; a byte without case is both of its pair, and a one-byte text
+    // has its first pair again as the second.
     unsigned char a0_ = 0, b0_ = 0, a1_ = 0, b1_ = 0;
 #if defined(__SSE2__)
     __m128i a0v_, b0v_, a1v_, b1v_;
@@ -212,6 +281,9 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
     }
 
     const Matcher matcher(text, caseFree);
+#if defined(__SSE2__)
+    if (matcher.ScanSideBySide(contacts, field, result.matches)) return result;
+#endif
     result.matches =
         Scan(contacts, field, [&matcher](std::string_view f) { return matcher.Matches(f); });
     return result;

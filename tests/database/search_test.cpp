@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,9 +212,14 @@ TEST(IncrementalSearch, ControlCodesAreAppendedLikeAnyOtherByte) {
         Indices expected;
     };
     const Case cases[] = {
-        {SearchField::Name, "Enter", 13, {}}, {SearchField::Name, "", 13, {}},
-        {SearchField::Name, "esc", 27, {1}},  {SearchField::Phone, "2", 27, {1}},
-        {SearchField::Phone, "", 9, {}},      {SearchField::Name, "nul", 0, {2}},
+        {SearchField::Name, "Enter", 13, {}},
+        {SearchField::Name, "", 13, {}},
+        {SearchField::Name, "esc", 27, {1}},
+        {SearchField::Phone, "2", 27, {1}},
+        {SearchField::Phone, "", 9, {}},
+        {SearchField::Name, "nul", 0, {2}},
+        {SearchField::Name, "", 0, {2}},
+        {SearchField::Phone, "", 0, {}},  // no phone holds a zero byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.boxText) + " + " + std::to_string(c.key));
@@ -271,6 +277,10 @@ TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
             for (int i = 0; i < 40; ++i)
                 contacts.push_back(randomText(fieldLength(random)),
                                    randomText(fieldLength(random)));
+            ContactList reversed = contacts;
+            std::vector<std::size_t> backwards;
+            for (std::size_t i = contacts.size(); i > 0; --i) backwards.push_back(i - 1);
+            reversed.reorder(backwards);
             for (int query = 0; query < 20; ++query) {
                 const SearchField field = query % 2 ? SearchField::Phone : SearchField::Name;
                 std::string box = randomText(boxLength(random));
@@ -288,24 +298,31 @@ TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
                 const bool backspace = query % 5 == 0;
                 const unsigned char key =
                     backspace ? kBackspace : static_cast<unsigned char>(bytes[byte(random)]);
-                const IncrementalResult r = IncrementalSearch(contacts, field, box, key);
-                if (backspace && box.size() <= 1) {
-                    EXPECT_TRUE(r.showAll);
-                    EXPECT_TRUE(r.matches.empty());
-                    continue;
-                }
                 const std::string text =
-                    backspace ? box.substr(0, box.size() - 1) : box + static_cast<char>(key);
+                    backspace ? box.substr(0, std::max<std::size_t>(box.size(), 1) - 1)
+                              : box + static_cast<char>(key);
                 const bool caseFree = backspace || field == SearchField::Name;
-                Indices expected;
-                for (std::size_t i = 0; i < contacts.size(); ++i) {
-                    const std::string_view f =
-                        field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
-                    if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+                // As read from a file (fields side by side in list order) and
+                // in reverse order (as after a sort), which are scanned
+                // differently.
+                for (const ContactList* list : {&contacts, &reversed}) {
+                    const IncrementalResult r = IncrementalSearch(*list, field, box, key);
+                    if (backspace && box.size() <= 1) {
+                        EXPECT_TRUE(r.showAll);
+                        EXPECT_TRUE(r.matches.empty());
+                        continue;
+                    }
+                    Indices expected;
+                    for (std::size_t i = 0; i < list->size(); ++i) {
+                        const std::string_view f =
+                            field == SearchField::Name ? list->name(i) : list->phone(i);
+                        if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+                    }
+                    ASSERT_FALSE(r.showAll);
+                    ASSERT_EQ(r.matches, expected)
+                        << "fields up to " << shape.maxField << ", round " << round << ", query "
+                        << query << (list == &reversed ? ", reversed" : "");
                 }
-                ASSERT_FALSE(r.showAll);
-                ASSERT_EQ(r.matches, expected) << "fields up to " << shape.maxField << ", round "
-                                               << round << ", query " << query;
             }
         }
     }
