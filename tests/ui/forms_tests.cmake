@@ -6,9 +6,10 @@ add_executable(ui_forms_tests
 )
 target_link_libraries(ui_forms_tests PRIVATE phonebook_ui phonebook_qt_test_main)
 phonebook_warnings(ui_forms_tests)
-# The sanitizer's tracking of dynamic thread-local storage mistakes a range
-# when Qt's JPEG plugin is in the process (GCC 12, glibc 2.36) and the leak
-# check at exit crashes; the check itself stays on.
+# GCC 12's leak check at exit can crash ("Tracer caught signal 11") while it
+# scans the dynamic thread-local storage it learnt of through __tls_get_addr;
+# seen here once the About picture has been decoded. Not tracking those calls
+# avoids it; the leak check itself stays on.
 gtest_discover_tests(ui_forms_tests
   PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
              ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0"
