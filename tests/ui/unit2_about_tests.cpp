@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -93,6 +94,21 @@ TEST(AboutPicture, IsABaselineColourJfifOf189By194) {
     EXPECT_EQ(h.height, 194);
     EXPECT_EQ(h.componentIds, QByteArray("\x01\x02\x03", 3)) << "three components, Y Cb Cr";
     EXPECT_FALSE(h.adobeTransform);
+}
+
+TEST(ApplicationIcon, HasEverySizeTheDesktopThemeGets) {
+    const QIcon icon = ui::ApplicationIcon();
+    ASSERT_FALSE(icon.isNull()) << "the icons are in the resources";
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(sizes.contains(QSize(size, size)));
+        const QImage image = icon.pixmap(size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // Drawn on a tile with transparent corners, opaque in the middle.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
 }
 
 TEST_F(AboutWindow, PictureIsDrawnFullSizeFromTheTopLeftAndCutByItsBox) {
