@@ -10,8 +10,9 @@ namespace {
 struct TestState {
     bool on = false;
     std::deque<QMessageBox::StandardButton> answers;
-    std::deque<std::optional<QString>> fileNames;
-    std::deque<std::optional<QString>> directories;
+    // A null QString stands for a primed cancel.
+    std::deque<QString> fileNames;
+    std::deque<QString> directories;
     std::vector<Dialogs::Shown> history;
 };
 
@@ -20,12 +21,22 @@ TestState& State() {
     return state;
 }
 
-template <class T>
-std::optional<T> TakePrimed(std::deque<T>& queue) {
-    if (queue.empty()) return std::nullopt;
-    T value = std::move(queue.front());
+// The next primed answer, or `unprimed` when none is left.
+QMessageBox::StandardButton TakePrimed(std::deque<QMessageBox::StandardButton>& queue,
+                                       QMessageBox::StandardButton unprimed) {
+    if (queue.empty()) return unprimed;
+    const QMessageBox::StandardButton answer = queue.front();
     queue.pop_front();
-    return value;
+    return answer;
+}
+
+// The next primed path; nothing (a cancel) when none is left.
+std::optional<QString> TakePrimed(std::deque<QString>& queue) {
+    if (queue.empty()) return std::nullopt;
+    const QString path = queue.front();
+    queue.pop_front();
+    if (path.isNull()) return std::nullopt;
+    return path;
 }
 
 QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
@@ -62,7 +73,7 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
     if (s.on) {
         s.history.push_back({Kind::Question, parent, caption, text, QMessageBox::Question,
                              buttons, defaultButton, {}, {}});
-        return TakePrimed(s.answers).value_or(CancelAnswer(buttons));
+        return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
     box.setDefaultButton(defaultButton);
@@ -80,7 +91,7 @@ std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& ini
     if (s.on) {
         s.history.push_back({Kind::OpenFile, parent, {}, {}, QMessageBox::NoIcon, {},
                              QMessageBox::NoButton, initialPath, {}});
-        return TakePrimed(s.fileNames).value_or(std::nullopt);
+        return TakePrimed(s.fileNames);
     }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -98,7 +109,7 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
     if (s.on) {
         s.history.push_back({Kind::SaveFile, parent, {}, {}, QMessageBox::NoIcon, {},
                              QMessageBox::NoButton, initialPath, defaultSuffix});
-        std::optional<QString> chosen = TakePrimed(s.fileNames).value_or(std::nullopt);
+        std::optional<QString> chosen = TakePrimed(s.fileNames);
         if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
         return chosen;
     }
@@ -118,7 +129,7 @@ std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString
     if (s.on) {
         s.history.push_back({Kind::Folder, parent, title, {}, QMessageBox::NoIcon, {},
                              QMessageBox::NoButton, {}, {}});
-        return TakePrimed(s.directories).value_or(std::nullopt);
+        return TakePrimed(s.directories);
     }
     const QString folder =
         QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
@@ -131,10 +142,10 @@ bool Dialogs::TestMode() { return State().on; }
 
 void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) { State().answers.push_back(answer); }
 void Dialogs::PrimeFileName(std::optional<QString> path) {
-    State().fileNames.push_back(std::move(path));
+    State().fileNames.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
 void Dialogs::PrimeDirectory(std::optional<QString> path) {
-    State().directories.push_back(std::move(path));
+    State().directories.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
 
 const std::vector<Dialogs::Shown>& Dialogs::History() { return State().history; }
