@@ -43,7 +43,8 @@ bool NameLess(std::string_view a, std::string_view b) {
 
 class Tournament {
 public:
-    explicit Tournament(const ContactList& contacts) : names_(contacts.size()) {
+    // Positions before `first` are already in their final places.
+    Tournament(const ContactList& contacts, std::size_t first) : names_(contacts.size()) {
         const std::size_t n = contacts.size();
         order_.resize(n);
         keys_.resize(n);
@@ -54,76 +55,98 @@ public:
         }
         leaves_ = 1;
         while (leaves_ < n) leaves_ *= 2;
-        tree_.assign(2 * leaves_, kRemoved);
-        for (std::size_t p = 0; p < n; ++p) tree_[leaves_ + p] = p;
+        tree_.assign(2 * leaves_, Node{0, kRemoved});
+        for (std::size_t p = first; p < n; ++p) tree_[leaves_ + p] = Node{keys_[p], p};
         for (std::size_t node = leaves_ - 1; node >= 1; --node) Recompute(node);
+        first_ = first;
     }
 
     // Contact (index into the original list) at each position after sorting.
     std::vector<std::size_t> Sort() {
         const std::size_t n = order_.size();
-        for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t i = first_; i + 1 < n; ++i) {
             // Positions before i are removed, so the root is the first
             // position of the smallest name among i..n-1.
-            const std::size_t m = tree_[1];
-            Remove(i);
-            if (m != i) {
+            const std::size_t m = tree_[1].position;
+            tree_[leaves_ + i] = Node{0, kRemoved};
+            if (m == i) {
+                Update(i, i);
+            } else {
                 std::swap(order_[i], order_[m]);
                 std::swap(keys_[i], keys_[m]);
-                Changed(m);
+                tree_[leaves_ + m].key = keys_[m];
+                Update(i, m);
             }
         }
         return std::move(order_);
     }
 
 private:
-    bool Less(std::size_t a, std::size_t b) const {
-        if (keys_[a] != keys_[b]) return keys_[a] < keys_[b];
-        return NameLess(names_[order_[a]], names_[order_[b]]);
-    }
+    // A winner with its prefix key beside it, so that climbing the tree
+    // mostly compares what is already in hand.
+    struct Node {
+        std::uint64_t key;
+        std::size_t position;
+    };
 
     // The left child holds the lower positions, so it wins ties: that keeps
     // the first position of equal smallest names.
     void Recompute(std::size_t node) {
-        const std::size_t left = tree_[2 * node];
-        const std::size_t right = tree_[2 * node + 1];
-        if (left == kRemoved)
-            tree_[node] = right;
-        else if (right == kRemoved)
-            tree_[node] = left;
+        const Node& left = tree_[2 * node];
+        const Node& right = tree_[2 * node + 1];
+        bool rightWins;
+        if (left.position == kRemoved)
+            rightWins = true;
+        else if (right.position == kRemoved)
+            rightWins = false;
+        else if (left.key != right.key)
+            rightWins = right.key < left.key;
         else
-            tree_[node] = Less(right, left) ? right : left;
+            rightWins = NameLess(names_[order_[right.position]], names_[order_[left.position]]);
+        tree_[node] = rightWins ? right : left;
     }
 
-    void Remove(std::size_t position) {
-        tree_[leaves_ + position] = kRemoved;
-        Changed(position);
-    }
-
-    void Changed(std::size_t position) {
-        for (std::size_t node = (leaves_ + position) / 2; node >= 1; node /= 2) Recompute(node);
+    // Recomputes the nodes above two changed leaves, level by level.
+    void Update(std::size_t a, std::size_t b) {
+        std::size_t x = (leaves_ + a) / 2;
+        std::size_t y = (leaves_ + b) / 2;
+        for (; x >= 1; x /= 2, y /= 2) {
+            Recompute(x);
+            if (y != x) Recompute(y);
+        }
     }
 
     std::vector<std::string_view> names_;  // by original index
     std::vector<std::size_t> order_;       // original index at each position
     std::vector<std::uint64_t> keys_;      // prefix key at each position
-    std::vector<std::size_t> tree_;        // winning position of each node
+    std::vector<Node> tree_;               // winner of each node
     std::size_t leaves_ = 1;
+    std::size_t first_ = 0;
 };
 
 }  // namespace
 
 void SelectionSortByName(ContactList& contacts) {
     const std::size_t n = contacts.size();
-    // A list in ascending order is left as it is by selection sort (the
-    // first smallest remaining name is always at the current position), so
-    // one pass of n comparisons settles the common case of a sorted file.
-    bool sorted = true;
-    for (std::size_t p = 1; p < n && sorted; ++p)
-        sorted = !NameLess(contacts.name(p), contacts.name(p - 1));
-    if (sorted) return;
+    if (n < 2) return;
+    // Selection sort moves nothing while the name at the current position
+    // is no greater than every name after it (it is then the first smallest).
+    // One pass from the end finds how far that holds: a sorted file, the
+    // usual case, is settled there, and a file with one contact appended is
+    // sorted by the tree from that contact's place on.
+    std::vector<bool> smallestOfRest(n);
+    std::string_view smallest = contacts.name(n - 1);
+    smallestOfRest[n - 1] = true;
+    for (std::size_t p = n - 1; p-- > 0;) {
+        const std::string_view name = contacts.name(p);
+        smallestOfRest[p] = !NameLess(smallest, name);
+        if (smallestOfRest[p]) smallest = name;
+    }
+    std::size_t first = 0;
+    while (first < n && smallestOfRest[first]) ++first;
+    if (first + 1 >= n) return;
 
-    std::vector<std::size_t> order = Tournament(contacts).Sort();
+    std::vector<std::size_t> order = Tournament(contacts, first).Sort();
     contacts.reorder(order);
 }
 
