@@ -135,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"suffix added", QStringLiteral("копия"), QStringLiteral("копия.dat"), false},
         SaveCase{"suffix kept", QStringLiteral("copy.txt"), QStringLiteral("copy.txt"), false},
         SaveCase{"onto another file", QStringLiteral("old.dat"), QStringLiteral("old.dat"), true},
-        SaveCase{"onto the database in use", QString(), QString(), true}));
+        SaveCase{"onto the database in use", QString(), QString(), true}),
+    [](const auto& param) {
+        std::string name;
+        for (const char* c = param.param.what; *c; ++c) {
+            if (*c != ' ') name += *c;
+        }
+        return name;
+    });
 
 TEST_F(CommandsTest, SaveAsFailures) {
     struct Case {

@@ -89,7 +89,17 @@ TEST_P(DeleteAnswerTest, AsksFirstAndListsAfterEveryAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteAnswerTest,
                          ::testing::Values(AnswerCase{QMessageBox::Yes, true},
                                            AnswerCase{QMessageBox::No, false},
-                                           AnswerCase{QMessageBox::Cancel, false}));
+                                           AnswerCase{QMessageBox::Cancel, false}),
+                         [](const auto& param) {
+                             switch (param.param.answer) {
+                                 case QMessageBox::Yes:
+                                     return std::string("Yes");
+                                 case QMessageBox::No:
+                                     return std::string("No");
+                                 default:
+                                     return std::string("Cancel");
+                             }
+                         });
 
 TEST_F(EditTest, DeleteComparesTheBoxTextExactly) {
     struct Case {

@@ -78,11 +78,9 @@ inline Rows Example() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Qt's test mode would put every test process's settings into one
-        // shared folder; each process keeps its own in its temporary one.
-        const QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-        ASSERT_TRUE(config.startsWith(QDir::tempPath())) << config.toStdString();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+        // The remembered path lives in this process's temporary folder.
+        const QString store = StoreFile();
+        ASSERT_TRUE(store.startsWith(QDir::tempPath())) << store.toStdString();
         ASSERT_TRUE(dir_.isValid());
         ui::Dialogs::ClearHistory();
     }

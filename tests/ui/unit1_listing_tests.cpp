@@ -2,6 +2,7 @@
 // copying of the selected cell into the delete boxes.
 #include <QHeaderView>
 #include <algorithm>
+#include <string>
 
 #include "tests/ui/unit1_fixture.h"
 
@@ -34,7 +35,8 @@ TEST_P(ListingSizeTest, ListsEveryContactNumberedAndSizesTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
                          ::testing::Values(SizeCase{0, 15}, SizeCase{14, 15}, SizeCase{15, 16},
-                                           SizeCase{16, 17}));
+                                           SizeCase{16, 17}),
+                         [](const auto& param) { return std::to_string(param.param.contacts); });
 
 struct RelistCase {
     int first;
@@ -61,7 +63,11 @@ TEST_P(RelistTest, ShorterListingEmptiesTheRestAndSizesTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RelistTest,
                          ::testing::Values(RelistCase{30, 20, 21}, RelistCase{30, 10, 31},
-                                           RelistCase{20, 30, 31}));
+                                           RelistCase{20, 30, 31}),
+                         [](const auto& param) {
+                             return std::to_string(param.param.first) + "Then" +
+                                    std::to_string(param.param.second);
+                         });
 
 struct CursorCase {
     int relisted;
@@ -98,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Listings, CurrentCellTest,
                                            CursorCase{30, 25, false},  // as long
                                            CursorCase{10, 25, false},  // the table keeps 31 rows
                                            CursorCase{20, 20, true},   // shorter: moves up
-                                           CursorCase{15, 15, true}));
+                                           CursorCase{15, 15, true}),
+                         [](const auto& param) {
+                             return "Relisted" + std::to_string(param.param.relisted);
+                         });
 
 TEST_F(ListingTest, ClickedCellAndTheOneRightOfItGoIntoTheDeleteBoxes) {
     UseDatabase(Example());
