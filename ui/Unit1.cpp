@@ -157,8 +157,9 @@ private:
     ui::StringGrid* grid_;
 };
 
-void ClearRows(ui::StringGrid* grid, std::size_t rows) {
-    for (std::size_t r = 1; r <= rows; ++r) {
+// Empties the three cells of rows `first` to `last`, listed or not.
+void ClearRows(ui::StringGrid* grid, std::size_t first, std::size_t last) {
+    for (std::size_t r = first; r <= last; ++r) {
         const int row = static_cast<int>(r);
         grid->SetCell(0, row, {});
         grid->SetCell(1, row, {});
@@ -465,7 +466,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     std::size_t found = 0;
     if (result.showAll) {
         GridUpdate update(StringGrid1);
-        ClearRows(StringGrid1, contacts.size());
+        ClearRows(StringGrid1, 1, contacts.size());
         ShowAllContacts();
     } else {
         ShowResult(contacts, result.matches);
@@ -480,7 +481,7 @@ void TForm1::ShowResult(const db::ContactList& contacts, const std::vector<std::
     // program changed it), that listing reaches past the contacts read:
     // its rows go too, or they would stand under the result as if found.
     ClearShownRows();
-    ClearRows(StringGrid1, contacts.size());
+    ClearRows(StringGrid1, 1, contacts.size());
     // A result longer than the table grows it, so that no row found lies
     // out of sight below its last row.
     const int rows = static_cast<int>(matches.size());
@@ -494,11 +495,8 @@ void TForm1::ShowResult(const db::ContactList& contacts, const std::vector<std::
 
 void TForm1::ClearShownRows() {
     const int listingEnd = StringGrid1->ClearListedRows();
-    for (int row = listingEnd; row < rowsWritten_; ++row) {
-        StringGrid1->SetCell(0, row, {});
-        StringGrid1->SetCell(1, row, {});
-        StringGrid1->SetCell(2, row, {});
-    }
+    ClearRows(StringGrid1, static_cast<std::size_t>(listingEnd),
+              static_cast<std::size_t>(rowsWritten_ - 1));
     rowsWritten_ = 1;
 }
 
@@ -544,7 +542,7 @@ void TForm1::N6Click() {
     while (reader.Next(contact)) ++count;
     {
         GridUpdate update(StringGrid1);
-        ClearRows(StringGrid1, count);
+        ClearRows(StringGrid1, 1, count);
     }
     reader.Close();
 }
