@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -197,6 +198,8 @@ int main(int argc, char** argv) {
             });
         ok = CheckNoErrors("key press") && ok;
         Report(k.what, small, key, 16);
+        auto* label6 = form.findChild<QLabel*>(QStringLiteral("Label6"));
+        std::printf("  %s\n", label6->text().toUtf8().constData());
     }
     return ok ? 0 : 1;
 }
