@@ -1,8 +1,9 @@
 // Any bytes at all may stand in a database file made by another program.
-// For each input: parsing never fails or crashes; reading the same bytes from
-// a real file gives the same contacts; no field holds a line break, a CR or
-// a byte 26; rewriting the contacts gives exactly the written form (each
-// field followed by CR LF), and reading that back gives the same contacts.
+// For each input: parsing never fails or crashes; reading the same bytes
+// from a real file, whole or record by record, gives the same contacts; no
+// field holds a line break, a CR or a byte 26; rewriting the contacts gives
+// exactly the written form (each field followed by CR LF); and reading that
+// back gives the same contacts.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "database/contact.h"
+#include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/record_parser.h"
 
@@ -98,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(scratch.path(), bytes);
     const db::ContactList read = db::ReadAllContacts(scratch.path());
     if (!(read == parsed)) Fail("reading the file differs from parsing its bytes");
+    {
+        db::ContactReader reader(scratch.path());
+        db::ContactList oneByOne;
+        db::Contact contact;
+        while (reader.Next(contact)) oneByOne.push_back(contact);
+        reader.Close();
+        if (!(oneByOne == parsed)) Fail("reading record by record differs from parsing");
+    }
 
     db::RewriteDatabase(scratch.path(), read);
     if (ReadFile(scratch.path()) != written) Fail("the rewrite is not the written form");
