@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <csignal>
 #include <functional>
+#include <ostream>
 
 #include "tests/ui/unit1_fixture.h"
 
@@ -94,6 +95,7 @@ struct SaveCase {
     QString typed;     // relative to the temporary folder; empty: the database in use
     QString saved;     // the file the copy lands in
     bool existsFirst;  // the target holds other contacts before
+    friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SaveAsTest : public CommandsTest, public ::testing::WithParamInterface<SaveCase> {};

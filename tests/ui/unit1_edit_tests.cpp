@@ -1,4 +1,6 @@
 // Adding a contact and deleting contacts from the bottom panel.
+#include <ostream>
+
 #include "tests/ui/unit1_fixture.h"
 
 namespace unit1_test {
@@ -52,6 +54,9 @@ TEST_F(EditTest, AddingToAMissingFileFailsAndCreatesNothing) {
 struct AnswerCase {
     QMessageBox::StandardButton answer;
     bool deletes;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) {
+        *os << "answer " << static_cast<int>(c.answer) << (c.deletes ? ", deletes" : ", keeps");
+    }
 };
 
 class DeleteAnswerTest : public MainWindowTest, public ::testing::WithParamInterface<AnswerCase> {};

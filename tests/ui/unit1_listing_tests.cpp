@@ -2,6 +2,7 @@
 // copying of the selected cell into the delete boxes.
 #include <QHeaderView>
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "tests/ui/unit1_fixture.h"
@@ -14,6 +15,9 @@ using ListingTest = MainWindowTest;
 struct SizeCase {
     int contacts;
     int rowCount;
+    friend void PrintTo(const SizeCase& c, std::ostream* os) {
+        *os << c.contacts << " contacts, " << c.rowCount << " rows";
+    }
 };
 
 class ListingSizeTest : public MainWindowTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -42,6 +46,9 @@ struct RelistCase {
     int first;
     int second;
     int rowCount;
+    friend void PrintTo(const RelistCase& c, std::ostream* os) {
+        *os << c.first << " then " << c.second << " contacts, " << c.rowCount << " rows";
+    }
 };
 
 class RelistTest : public MainWindowTest, public ::testing::WithParamInterface<RelistCase> {};
@@ -73,6 +80,10 @@ struct CursorCase {
     int relisted;
     int currentRow;
     bool boxesFollow;
+    friend void PrintTo(const CursorCase& c, std::ostream* os) {
+        *os << c.relisted << " relisted, current row " << c.currentRow
+            << (c.boxesFollow ? ", boxes follow" : "");
+    }
 };
 
 class CurrentCellTest : public MainWindowTest, public ::testing::WithParamInterface<CursorCase> {};
