@@ -29,6 +29,7 @@
 #include "ui/string_grid.h"
 #include "ui/unit1_bit_btn.h"
 #include "ui/unit1_search_keys.h"
+#include "ui/window_parts.h"
 
 // Q_INIT_RESOURCE declares the registration function, so it has to be used
 // outside any namespace.
@@ -62,13 +63,7 @@ void InitMainWindowResources() {
     (void)registered;
 }
 
-QFont PixelFont(const char* family, int pixelHeight, bool bold, bool italic) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
+using ui::PixelFont;
 
 // The fonts of the window, named by the families it was designed with.
 QFont HeadingFont() {

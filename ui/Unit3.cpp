@@ -13,13 +13,9 @@
 #include "database/io_error.h"
 #include "settings/database_path_setting.h"
 #include "ui/dialogs.h"
+#include "ui/window_parts.h"
 
 namespace {
-
-// The window's outer size less the frame: 4 px left, right and bottom and the
-// caption on top.
-constexpr int kClientWidth = 536 - 8;
-constexpr int kClientHeight = 270 - 32;
 
 #ifdef _WIN32
 constexpr char kFolderSeparator = '\\';
@@ -27,41 +23,17 @@ constexpr char kFolderSeparator = '\\';
 constexpr char kFolderSeparator = '/';
 #endif
 
-QFont PixelFont(const char* family, int pixelHeight) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // Enter in a box presses nothing.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setGeometry(left, top, 75, 25);
-    return button;
-}
-
 }  // namespace
 
 TForm3::TForm3(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Form3"));
-    // The program ends with the main window, not with this one.
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("Создание новой базы для телефонного справочника"));
-    resize(kClientWidth, kClientHeight);
-    move(192, 115);
-    setFont(PixelFont("MS Sans Serif", 11));
+    ui::SetUpSecondaryWindow(this, "Form3",
+                             QStringLiteral("Создание новой базы для телефонного справочника"),
+                             QSize(536, 270), QPoint(192, 115));
 
-    const QFont boxFont = PixelFont("Times New Roman", 19);
+    const QFont boxFont = ui::PixelFont("Times New Roman", 19);
 
-    Label1 = new QLabel(QStringLiteral("Введите имя файла новой базы"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(boxFont);
-    Label1->move(24, 48);
-    Label1->adjustSize();
+    Label1 = ui::MakeTextLabel(this, "Label1", QStringLiteral("Введите имя файла новой базы"),
+                               boxFont, 24, 48);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -69,12 +41,9 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     Edit1->setGeometry(296, 40, 217, 29);
     Edit1->setAccessibleName(QStringLiteral("Имя файла новой базы"));
 
-    Label2 =
-        new QLabel(QStringLiteral("Введите путь и каталог для новой базы или нажмите обзор"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(boxFont);
-    Label2->move(24, 104);
-    Label2->adjustSize();
+    Label2 = ui::MakeTextLabel(
+        this, "Label2", QStringLiteral("Введите путь и каталог для новой базы или нажмите обзор"),
+        boxFont, 24, 104);
 
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -85,9 +54,9 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("Обзор"), 432, 136);
-    Button2 = MakeButton(this, "Button2", QStringLiteral("Ok"), 32, 192);
-    Button3 = MakeButton(this, "Button3", QStringLiteral("Отмена"), 416, 192);
+    Button1 = ui::MakePushButton(this, "Button1", QStringLiteral("Обзор"), 432, 136);
+    Button2 = ui::MakePushButton(this, "Button2", QStringLiteral("Ok"), 32, 192);
+    Button3 = ui::MakePushButton(this, "Button3", QStringLiteral("Отмена"), 416, 192);
 
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Button1);

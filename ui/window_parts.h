@@ -1,0 +1,40 @@
+// Small pieces the windows are built from, so that every window sets up
+// fonts, labels, buttons and its frame the same way.
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace ui {
+
+// A font of the family the windows were designed with (font substitutions
+// resolve it here) with a character height in pixels.
+QFont PixelFont(const char* family, int pixelHeight, bool bold = false, bool italic = false);
+
+// The window sizes of the layouts are outer sizes: a 4 px frame left, right
+// and below, the caption above. Qt sizes the client area.
+QSize ClientSizeOf(QSize outer);
+
+// Sets up one of the windows made hidden at start-up: its name, caption,
+// client size for the outer size, position, and the window font
+// "MS Sans Serif" of 11 px that its buttons use. The program ends with the
+// main window, not with this one.
+void SetUpSecondaryWindow(QWidget* window, const char* name, const QString& caption, QSize outer,
+                          QPoint position);
+
+// A label at (left, top) that takes the width of its text.
+QLabel* MakeTextLabel(QWidget* parent, const char* name, const QString& text, const QFont& font,
+                      int left, int top);
+
+// A 75 x 25 push button at (left, top) that is never the default button, so
+// Enter typed in a box presses nothing.
+QPushButton* MakePushButton(QWidget* parent, const char* name, const QString& caption, int left,
+                            int top);
+
+}  // namespace ui
