@@ -14,9 +14,10 @@ namespace db {
 // copy could write between the append and the sort. Instead the file is held
 // from the read to the replace, and the contacts are read as they would be
 // read back after the append (a missing line end mended, a byte 26 that ends
-// the data cut away, the new lines pairing with an unpaired last line as on
-// the disk), sorted and written once: the result is that of the append and
-// the sort, and a failure leaves the file as it was.
+// the data cut away, a last record without phone line given its empty one:
+// the parser is fed the very bytes the append writes), sorted and written
+// once: the result is that of the append and the sort, and a failure leaves
+// the file as it was.
 void AddContact(const DatabaseFile& file, const Contact& contact) {
     const std::string& path = file.path();
     platform::File held = platform::OpenForAppending(path);
@@ -24,7 +25,7 @@ void AddContact(const DatabaseFile& file, const Contact& contact) {
     ContactList contacts;
     ReadRecords(held, parser, &contacts, false);
     if (parser.EndedByMark()) parser.ContinueAfterMark();
-    const std::string appended = AppendedRecordBytes(contact, parser.DataEndsWithLineEnd());
+    const std::string appended = AppendedRecordBytes(parser, contact);
     parser.Feed(appended);
     parser.FinishInput();
     ParseRecordsInto(parser, contacts);

@@ -92,7 +92,7 @@ void AppendContact(const DatabaseFile& file, const Contact& contact) {
     RecordParser parser;
     const std::uint64_t size = ReadRecords(out, parser, nullptr, false);
     const std::uint64_t dataEnd = parser.EndedByMark() ? parser.DataEnd() : size;
-    const std::string bytes = AppendedRecordBytes(contact, parser.DataEndsWithLineEnd());
+    const std::string bytes = AppendedRecordBytes(parser, contact);
 
     // Behind a byte 26 that ends the data a record would never be read
     // back, and the next rewrite would drop it: cut the file at the mark.

@@ -72,6 +72,15 @@ bool RecordParser::DataEndsWithLineEnd() const {
     return !fedAny_ || lastFed_ == kLf;
 }
 
+bool RecordParser::DataEndsBeforePhoneLine() const {
+    // A byte 26 ends the data only where a record would begin.
+    if (endedByMark_) return false;
+    // A name line read whole waits for its phone line; so does an unended
+    // line where a name begins, once its line end is mended. A phone line
+    // begun and unended completes its record.
+    return haveName_ != inLine_;
+}
+
 void RecordParser::ContinueAfterMark() {
     if (!ended_ || !endedByMark_) return;
     // What follows the mark is gone; the bytes before it end with a line
@@ -206,10 +215,11 @@ RecordParser::Step RecordParser::Next(std::string_view& name, std::string_view& 
     return Step::Record;
 }
 
-std::string AppendedRecordBytes(const Contact& contact, bool dataEndsWithLineEnd) {
+std::string AppendedRecordBytes(const RecordParser& dataRead, const Contact& contact) {
     std::string bytes;
-    bytes.reserve(contact.name.size() + contact.phone.size() + 6);
-    if (!dataEndsWithLineEnd) bytes += "\r\n";
+    bytes.reserve(contact.name.size() + contact.phone.size() + 8);
+    if (!dataRead.DataEndsWithLineEnd()) bytes += "\r\n";
+    if (dataRead.DataEndsBeforePhoneLine()) bytes += "\r\n";
     bytes += contact.name;
     bytes += "\r\n";
     bytes += contact.phone;

@@ -48,6 +48,13 @@ public:
     // once Next has returned End, or NeedInput with all input fed.
     bool DataEndsWithLineEnd() const;
 
+    // Whether the data read so far, its last line ended, stops where a phone
+    // line is expected: its last record has a name and no phone line. Reading
+    // gives that record an empty phone, so something written behind the data
+    // must first give it that empty line, or its name would pair with the
+    // next line. Valid at the same points as DataEndsWithLineEnd.
+    bool DataEndsBeforePhoneLine() const;
+
     // After End by a byte 26: go on as if the file had been cut at it, so that
     // bytes fed next are read as if they followed the data directly.
     void ContinueAfterMark();
@@ -77,9 +84,11 @@ private:
     std::string nameBuffer_;
 };
 
-// The bytes that append a record behind data that does (or does not) end
-// with a line end: a missing line end first, then name CR LF phone CR LF.
-std::string AppendedRecordBytes(const Contact& contact, bool dataEndsWithLineEnd);
+// The bytes that append a record behind the data the parser has read, so
+// that the file then reads as that data plus the contact: a missing line end
+// first, then an empty phone line for a last record without one, then name
+// CR LF phone CR LF.
+std::string AppendedRecordBytes(const RecordParser& dataRead, const Contact& contact);
 
 // Appends every record the parser gives to the list, until End or NeedInput.
 // Returns true at End.

@@ -96,10 +96,22 @@ std::vector<AddCase> AddCases() {
          Z("B\r\n1~junk"),
          {"A", "2"},
          {{"A", "2"}, {"B", "1"}}},
-        {"unpaired last line pairs with the new name",
+        {"unpaired last line keeps its empty phone",
          "B\r\n1\r\nC\r\n",
          {"A", "9"},
-         {{"9", ""}, {"B", "1"}, {"C", "A"}}},
+         {{"A", "9"}, {"B", "1"}, {"C", ""}}},
+        {"unpaired unended last line keeps its empty phone",
+         "B\r\n1\r\nC",
+         {"A", "9"},
+         {{"A", "9"}, {"B", "1"}, {"C", ""}}},
+        {"unpaired last line before byte 26",
+         Z("B\r\n1\r\nC\r\n~"),
+         {"A", "9"},
+         {{"A", "9"}, {"B", "1"}, {"C", ""}}},
+        {"trailing empty line stays a contact",
+         "B\r\n1\r\n\r\n",
+         {"A", "9"},
+         {{"", ""}, {"A", "9"}, {"B", "1"}}},
     };
 }
 
@@ -127,6 +139,26 @@ TEST(AddContact, GivesWhatAppendingAndSortingGive) {
         db::AppendContact(Bound(dir.path("two.dat")), c.contact);
         db::SortDatabaseFile(Bound(dir.path("two.dat")));
         EXPECT_EQ(ReadBytes(dir.path("one.dat")), ReadBytes(dir.path("two.dat")));
+    }
+}
+
+// Whatever the bytes, the file afterwards holds what it read before plus the
+// new contact, sorted.
+TEST(AddContact, ReadsBackAsBeforePlusTheNewContactSorted) {
+    std::mt19937 random(20240612);
+    const char alphabet[] = {'A', 'b', '1', '\r', '\n', '\n', 26, '\0'};
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (int round = 0; round < 250; ++round) {
+        std::string bytes(random() % 24, ' ');
+        for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+        WriteBytes(path, bytes);
+        std::vector<Contact> expected = db::ReadAllContacts(path).to_vector();
+        const Contact contact{round % 3 == 0 ? "" : "N", "7"};
+        expected.push_back(contact);
+        db::AddContact(Bound(path), contact);
+        ASSERT_EQ(ReadBytes(path), Written(PlainSelectionSort(expected)))
+            << testing::PrintToString(bytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "database/database_io.h"
 #include "file_test_support.h"
@@ -68,12 +69,48 @@ TEST(Append, PutsTheRecordWhereReadingFindsIt) {
          "X\r\n9\r\nA\r\n1\r\n",
          {{"X", "9"}, {"A", "1"}}},
         {"byte 26 at the start", Z("~old"), {"A", "1"}, "A\r\n1\r\n", {{"A", "1"}}},
-        // Not a fault: an unpaired last line pairs with the new name.
+        // Mended: a last record without phone line reads with an empty
+        // phone; it gets that line, or its name would pair with the new one.
         {"odd number of lines",
          "X\r\n9\r\nY\r\n",
          {"A", "1"},
-         "X\r\n9\r\nY\r\nA\r\n1\r\n",
-         {{"X", "9"}, {"Y", "A"}, {"1", ""}}},
+         "X\r\n9\r\nY\r\n\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"Y", ""}, {"A", "1"}}},
+        {"odd number of lines, the last without line end",
+         "X\r\n9\r\nY",
+         {"A", "1"},
+         "X\r\n9\r\nY\r\n\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"Y", ""}, {"A", "1"}}},
+        {"odd number of lines, the last ends in a lone CR",
+         "X\r\n9\r\nY\r",
+         {"A", "1"},
+         "X\r\n9\r\nY\r\r\n\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"Y", ""}, {"A", "1"}}},
+        {"odd number of lines, LF only",
+         "Y\n",
+         {"A", "1"},
+         "Y\n\r\nA\r\n1\r\n",
+         {{"Y", ""}, {"A", "1"}}},
+        {"trailing empty line is a contact of its own",
+         "X\r\n9\r\n\r\n",
+         {"A", "1"},
+         "X\r\n9\r\n\r\n\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"", ""}, {"A", "1"}}},
+        {"byte 26 inside an unended name line",
+         Z("X\r\n9\r\nY~junk"),
+         {"A", "1"},
+         Z("X\r\n9\r\nY~junk\r\n\r\nA\r\n1\r\n"),
+         {{"X", "9"}, {"Y", ""}, {"A", "1"}}},
+        {"byte 26 where the phone line begins",
+         Z("X\r\n9\r\nY\r\n~"),
+         {"A", "1"},
+         Z("X\r\n9\r\nY\r\n~\r\nA\r\n1\r\n"),
+         {{"X", "9"}, {"Y", ""}, {"A", "1"}}},
+        {"unended phone line completes its record",
+         "X\r\n9\r\nY\r\n8",
+         {"A", "1"},
+         "X\r\n9\r\nY\r\n8\r\nA\r\n1\r\n",
+         {{"X", "9"}, {"Y", "8"}, {"A", "1"}}},
     };
     TempDir dir;
     const std::string path = dir.path("db.dat");
@@ -84,6 +121,25 @@ TEST(Append, PutsTheRecordWhereReadingFindsIt) {
         EXPECT_EQ(ReadBytes(path), c.after);
         EXPECT_EQ(db::ReadAllContacts(path).to_vector(), c.contacts);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+    }
+}
+
+// Whatever the bytes, the file afterwards reads as it read before, plus the
+// new contact.
+TEST(Append, ReadsBackAsBeforePlusTheNewContact) {
+    std::mt19937 random(20240611);
+    const char alphabet[] = {'A', 'b', '1', '\r', '\n', '\n', 26, '\0'};
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes(random() % 24, ' ');
+        for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+        WriteBytes(path, bytes);
+        std::vector<Contact> expected = db::ReadAllContacts(path).to_vector();
+        const Contact contact{round % 3 == 0 ? "" : "N", round % 5 == 0 ? "" : "7"};
+        expected.push_back(contact);
+        db::AppendContact(Bound(path), contact);
+        ASSERT_EQ(db::ReadAllContacts(path).to_vector(), expected) << testing::PrintToString(bytes);
     }
 }
 

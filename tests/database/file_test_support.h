@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -25,6 +26,14 @@
 #include "database/contact.h"
 #include "database/file_platform.h"
 #include "database/io_error.h"
+
+namespace db {
+// Failures print the fields as text, not the object's bytes.
+inline void PrintTo(const Contact& contact, std::ostream* out) {
+    *out << "{" << ::testing::PrintToString(contact.name) << ", "
+         << ::testing::PrintToString(contact.phone) << "}";
+}
+}  // namespace db
 
 namespace filetest {
 
