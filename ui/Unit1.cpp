@@ -26,6 +26,7 @@
 #include "ui/Unit4.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
+#include "ui/error_report.h"
 #include "ui/string_grid.h"
 #include "ui/unit1_bit_btn.h"
 #include "ui/unit1_search_keys.h"
@@ -110,6 +111,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, cons
     edit->setFont(font);
     edit->setGeometry(geometry);
     edit->setAccessibleName(accessibleName);
+    ui::RemoveLengthLimit(edit);
     // Only what a database file can hold gets in.
     edit->setValidator(new ui::Cp1251Validator(edit));
     return edit;
@@ -366,21 +368,7 @@ void TForm1::ConnectEvents() {
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
-    std::string message;
-    try {
-        handler();
-        return true;
-    } catch (const db::IoError& error) {
-        message = error.what();
-    } catch (const settings::SettingsError& error) {
-        message = error.what();
-    } catch (const std::exception& error) {
-        // Nothing else is expected here; still, an event ends with a message
-        // and the program goes on rather than stopping.
-        message = error.what();
-    }
-    ui::Dialogs::ShowError(this, QString::fromStdString(db::ErrorBoxText(message)));
-    return false;
+    return ui::RunReportingErrors(this, handler);
 }
 
 // ---- handlers --------------------------------------------------------------

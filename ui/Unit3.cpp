@@ -13,6 +13,7 @@
 #include "database/io_error.h"
 #include "settings/database_path_setting.h"
 #include "ui/dialogs.h"
+#include "ui/error_report.h"
 #include "ui/window_parts.h"
 
 namespace {
@@ -37,6 +38,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    ui::RemoveLengthLimit(Edit1);
     Edit1->setFont(boxFont);
     Edit1->setGeometry(296, 40, 217, 29);
     Edit1->setAccessibleName(QStringLiteral("Имя файла новой базы"));
@@ -47,6 +49,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
 
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
+    ui::RemoveLengthLimit(Edit2);
     Edit2->setFont(boxFont);
     Edit2->setGeometry(24, 136, 393, 29);
     Edit2->setAccessibleName(QStringLiteral("Каталог новой базы"));
@@ -91,15 +94,10 @@ void TForm3::Button2Click() {
         if (answer != QMessageBox::Yes) return;
     }
 
-    try {
+    const bool done = ui::RunReportingErrors(this, [&path] {
         db::CreateEmptyDatabase(path);
         settings::WriteDatabasePath(path);
-    } catch (const db::IoError& error) {
-        ui::Dialogs::ShowError(this, QString::fromStdString(db::ErrorBoxText(error.what())));
-        return;
-    } catch (const settings::SettingsError& error) {
-        ui::Dialogs::ShowError(this, QString::fromStdString(db::ErrorBoxText(error.what())));
-        return;
-    }
+    });
+    if (!done) return;
     close();
 }

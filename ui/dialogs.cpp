@@ -57,8 +57,15 @@ QString ApplicationTitle() {
 void Dialogs::ShowError(QWidget* parent, const QString& text) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Error, parent, ApplicationTitle(), text, QMessageBox::Critical,
-                             QMessageBox::Ok, QMessageBox::Ok, {}, {}});
+        s.history.push_back({Kind::Error,
+                             parent,
+                             ApplicationTitle(),
+                             text,
+                             QMessageBox::Critical,
+                             QMessageBox::Ok,
+                             QMessageBox::Ok,
+                             {},
+                             {}});
         return;
     }
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
@@ -66,13 +73,19 @@ void Dialogs::ShowError(QWidget* parent, const QString& text) {
 }
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption,
-                                         const QString& text,
-                                         QMessageBox::StandardButtons buttons,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Question, parent, caption, text, QMessageBox::Question,
-                             buttons, defaultButton, {}, {}});
+        s.history.push_back({Kind::Question,
+                             parent,
+                             caption,
+                             text,
+                             QMessageBox::Question,
+                             buttons,
+                             defaultButton,
+                             {},
+                             {}});
         return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
@@ -89,8 +102,15 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
 std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& initialPath) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::OpenFile, parent, {}, {}, QMessageBox::NoIcon, {},
-                             QMessageBox::NoButton, initialPath, {}});
+        s.history.push_back({Kind::OpenFile,
+                             parent,
+                             {},
+                             {},
+                             QMessageBox::NoIcon,
+                             {},
+                             QMessageBox::NoButton,
+                             initialPath,
+                             {}});
         return TakePrimed(s.fileNames);
     }
     QFileDialog dialog(parent);
@@ -98,8 +118,7 @@ std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& ini
     dialog.setFileMode(QFileDialog::AnyFile);  // any typed name is accepted
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -107,8 +126,15 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
                                              const QString& defaultSuffix) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::SaveFile, parent, {}, {}, QMessageBox::NoIcon, {},
-                             QMessageBox::NoButton, initialPath, defaultSuffix});
+        s.history.push_back({Kind::SaveFile,
+                             parent,
+                             {},
+                             {},
+                             QMessageBox::NoIcon,
+                             {},
+                             QMessageBox::NoButton,
+                             initialPath,
+                             defaultSuffix});
         std::optional<QString> chosen = TakePrimed(s.fileNames);
         if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
         return chosen;
@@ -119,28 +145,43 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setDefaultSuffix(defaultSuffix);
     if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return WithDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
 }
 
 std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString& title) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Folder, parent, title, {}, QMessageBox::NoIcon, {},
-                             QMessageBox::NoButton, {}, {}});
+        s.history.push_back({Kind::Folder,
+                             parent,
+                             title,
+                             {},
+                             QMessageBox::NoIcon,
+                             {},
+                             QMessageBox::NoButton,
+                             {},
+                             {}});
         return TakePrimed(s.directories);
     }
-    const QString folder =
-        QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder;
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Modal over its own window only: the program's other windows stay usable.
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
-void Dialogs::SetTestMode(bool on) { State().on = on; }
-bool Dialogs::TestMode() { return State().on; }
+void Dialogs::SetTestMode(bool on) {
+    State().on = on;
+}
+bool Dialogs::TestMode() {
+    return State().on;
+}
 
-void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) { State().answers.push_back(answer); }
+void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) {
+    State().answers.push_back(answer);
+}
 void Dialogs::PrimeFileName(std::optional<QString> path) {
     State().fileNames.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
@@ -148,7 +189,9 @@ void Dialogs::PrimeDirectory(std::optional<QString> path) {
     State().directories.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
 
-const std::vector<Dialogs::Shown>& Dialogs::History() { return State().history; }
+const std::vector<Dialogs::Shown>& Dialogs::History() {
+    return State().history;
+}
 
 void Dialogs::ClearHistory() {
     TestState& s = State();

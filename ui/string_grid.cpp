@@ -14,9 +14,14 @@
 namespace ui {
 namespace {
 
-constexpr int kRowHeight = 24;
-constexpr int kHeaderHeight = 24;
-constexpr int kColumnWidths[StringGrid::kColumnCount] = {50, 524, 287};
+// The sizes of the cells themselves. The 1 px grid line lies between
+// cells, outside these sizes; Qt draws it inside a section, so each section
+// is one line wider (or taller) than its cell.
+constexpr int kGridLine = 1;
+constexpr int kRowHeight = 24 + kGridLine;
+constexpr int kHeaderHeight = 24 + kGridLine;
+constexpr int kColumnWidths[StringGrid::kColumnCount] = {50 + kGridLine, 524 + kGridLine,
+                                                         287 + kGridLine};
 // Text starts this far from a cell's left and top edges.
 constexpr int kTextMargin = 2;
 constexpr int kFirstDataVisual = 1;

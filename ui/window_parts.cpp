@@ -1,8 +1,10 @@
 #include "ui/window_parts.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <limits>
 
 namespace ui {
 
@@ -46,6 +48,10 @@ QPushButton* MakePushButton(QWidget* parent, const char* name, const QString& ca
     button->setDefault(false);
     button->setGeometry(left, top, 75, 25);
     return button;
+}
+
+void RemoveLengthLimit(QLineEdit* edit) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 }  // namespace ui

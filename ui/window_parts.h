@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -36,5 +37,9 @@ QLabel* MakeTextLabel(QWidget* parent, const char* name, const QString& text, co
 // Enter typed in a box presses nothing.
 QPushButton* MakePushButton(QWidget* parent, const char* name, const QString& caption, int left,
                             int top);
+
+// Lifts the edit box's own limit of 32767 characters: a field may be of any
+// length, and a name cut short would match nothing.
+void RemoveLengthLimit(QLineEdit* edit);
 
 }  // namespace ui

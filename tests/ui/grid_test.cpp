@@ -247,12 +247,13 @@ TEST_F(GridTest, OpensWithFifteenRowsTheFirstDataCellCurrentAndTheLayoutFixed) {
     EXPECT_TRUE(selected_.empty());
 
     const QHeaderView* columns = grid_.horizontalHeader();
-    EXPECT_EQ(columns->sectionSize(0), 50);
-    EXPECT_EQ(columns->sectionSize(1), 524);
-    EXPECT_EQ(columns->sectionSize(2), 287);
-    EXPECT_EQ(columns->height(), 24);
-    EXPECT_EQ(grid_.rowHeight(0), 24);
-    EXPECT_EQ(grid_.rowHeight(13), 24);
+    // Cells of 50, 524 and 287 by 24 px, each with its 1 px grid line.
+    EXPECT_EQ(columns->sectionSize(0), 51);
+    EXPECT_EQ(columns->sectionSize(1), 525);
+    EXPECT_EQ(columns->sectionSize(2), 288);
+    EXPECT_EQ(columns->height(), 25);
+    EXPECT_EQ(grid_.rowHeight(0), 25);
+    EXPECT_EQ(grid_.rowHeight(13), 25);
     EXPECT_FALSE(grid_.verticalHeader()->isVisible());
     EXPECT_FALSE(grid_.horizontalScrollBar()->isVisible());
     EXPECT_EQ(grid_.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -452,8 +453,8 @@ TEST_F(GridTest, DraggedDataColumnsSwapAndWritesStayUnderTheirHeadings) {
     ASSERT_EQ(header->visualIndex(2), 1);
     ASSERT_EQ(header->visualIndex(1), 2);
     EXPECT_EQ(header->visualIndex(0), 0);
-    EXPECT_EQ(header->sectionSize(1), 524) << "each column keeps its width";
-    EXPECT_EQ(header->sectionSize(2), 287);
+    EXPECT_EQ(header->sectionSize(1), 525) << "each column keeps its width";
+    EXPECT_EQ(header->sectionSize(2), 288);
 
     // Under the name heading, wherever it is now, a write to column 1.
     grid_.SetListedRow(2, "written after", "phone after");
@@ -552,8 +553,7 @@ TEST_F(GridTest, PaintsFixedAndDataCellsInTheirColoursWithTextAtTheMargin) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.left(), 2, 1);
     EXPECT_NEAR(ink.top(), capTop, 1);
-    const QRect headingCell(grid_.horizontalHeader()->sectionViewportPosition(1), 0, 524 - 1,
-                            24 - 1);
+    const QRect headingCell(grid_.horizontalHeader()->sectionViewportPosition(1), 0, 524, 24);
     const QRect headingInk = InkBox(heading, headingCell, button);
     ASSERT_FALSE(headingInk.isEmpty());
     EXPECT_NEAR(headingInk.left(), 2, 1);

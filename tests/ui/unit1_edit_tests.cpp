@@ -157,5 +157,20 @@ TEST_F(EditTest, DeletingFromAReadOnlyFileIsRefused) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A name longer than an edit box holds by default still reaches the delete
+// box whole, so deleting it removes it instead of matching nothing.
+TEST_F(MainWindowTest, DeletesANameLongerThanABoxUsuallyHolds) {
+    const QString longName(40000, QChar(u'Щ'));
+    const QString path = UseDatabase({{longName, QStringLiteral("1")}, kTwo[1]});
+    Start();
+    ClickCell(1, 1);
+    ASSERT_EQ(Edit("Edit3")->text().size(), longName.size());
+
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Click("BitBtn2");
+
+    EXPECT_EQ(ReadFile(path), DatabaseBytes({kTwo[1]}));
+}
+
 }  // namespace
 }  // namespace unit1_test

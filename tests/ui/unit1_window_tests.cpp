@@ -293,10 +293,11 @@ TEST_F(WindowTest, TableShowsHeadingsFixedSizesAndOnlyAVerticalScrollBar) {
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), NameHeading());
     EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), PhoneHeading());
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString());
-    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), 50);
-    EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), 524);
-    EXPECT_EQ(grid->horizontalHeader()->sectionSize(2), 287);
-    EXPECT_EQ(grid->rowHeight(0), 24);
+    // Cells of 50, 524 and 287 by 24 px, each with its 1 px grid line.
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), 51);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), 525);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(2), 288);
+    EXPECT_EQ(grid->rowHeight(0), 25);
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -467,7 +468,8 @@ TEST_F(NewDatabaseWindow, CaptionPlaceAndControls) {
         } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(box->geometry(), c.geometry);
             EXPECT_EQ(box->text(), c.text);
-            EXPECT_EQ(box->maxLength(), 32767) << "no limit of its own";
+            EXPECT_EQ(box->maxLength(), std::numeric_limits<int>::max())
+                << "no limit of its own";
             EXPECT_EQ(box->font().family(), QStringLiteral("Times New Roman"));
             EXPECT_EQ(box->font().pixelSize(), 19);
             EXPECT_TRUE(HasCyrillic(box->accessibleName())) << "Russian";

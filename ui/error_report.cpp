@@ -1,0 +1,26 @@
+#include "ui/error_report.h"
+
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "database/io_error.h"
+#include "ui/dialogs.h"
+
+namespace ui {
+
+bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
+    std::string message;
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        // File and settings errors are expected here; anything else still
+        // ends the event with a message rather than the program.
+        message = error.what();
+    }
+    Dialogs::ShowError(owner, QString::fromStdString(db::ErrorBoxText(message)));
+    return false;
+}
+
+}  // namespace ui
