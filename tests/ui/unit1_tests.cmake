@@ -1,12 +1,14 @@
-#The main window, driven through its real widgets.
-add_executable(ui_unit1_tests ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_window_tests.cpp ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_startup_tests.cpp ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_listing_tests.cpp ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_edit_tests.cpp ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_search_tests.cpp ${CMAKE_CURRENT_LIST_DIR} /
-               unit1_search_keys_tests.cpp ${CMAKE_CURRENT_LIST_DIR} / unit1_commands_tests.cpp)
-    target_link_libraries(ui_unit1_tests PRIVATE phonebook_ui phonebook_qt_test_main Qt6::Test)
-        phonebook_warnings(ui_unit1_tests)
-            gtest_discover_tests(ui_unit1_tests PROPERTIES ENVIRONMENT
-                                 "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+# The main window, driven through its real widgets.
+add_executable(ui_unit1_tests
+  unit1_window_tests.cpp
+  unit1_startup_tests.cpp
+  unit1_listing_tests.cpp
+  unit1_edit_tests.cpp
+  unit1_search_tests.cpp
+  unit1_search_keys_tests.cpp
+  unit1_commands_tests.cpp
+)
+target_link_libraries(ui_unit1_tests PRIVATE phonebook_ui phonebook_qt_test_main Qt6::Test)
+phonebook_warnings(ui_unit1_tests)
+gtest_discover_tests(ui_unit1_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                     DISCOVERY_TIMEOUT 60)
