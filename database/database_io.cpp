@@ -67,8 +67,7 @@ void WriteContacts(platform::Replacement& replacement, const ContactList& contac
 
 }  // namespace
 
-void ReplaceContents(const std::string& path, const ContactList& contacts,
-                     const platform::File* held) {
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held) {
     platform::Replacement replacement(path, held);
     WriteContacts(replacement, contacts);
     replacement.Commit();

@@ -27,9 +27,14 @@ void AppendContact(const DatabaseFile& file, const Contact& contact);
 
 // Replaces the bound file's content with the contacts, CR LF after every
 // field. The new content is written beside the file and renamed over it, so
-// a failure leaves the previous content whole. A missing file is created; a
-// read-only file is refused with code 5; permission bits are kept; a
-// symbolic link keeps pointing at its target, which is replaced.
+// a failure leaves the previous content whole. A missing file is created
+// (0666 under the umask); a read-only file is refused with code 5, a
+// missing folder with 3; permission bits are kept, and were on the new file
+// before its first byte; the owner is kept where the system allows, else
+// at least the group; a symbolic link keeps pointing at its target, which
+// is replaced. A writable file in a folder where no new file may be made is
+// rewritten in place instead, under the exclusive lock, its old bytes put
+// back if the new ones fail (see platform::Replacement).
 void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts);
 void RewriteDatabase(const std::string& path, const ContactList& contacts);
 

@@ -4,7 +4,8 @@
 //  - reading: shared lock, so other readers may come in and no writer;
 //  - appending (and changing in place): read and write, exclusive lock;
 //  - rewriting: safe replacement, a new file written beside the old one and
-//    renamed over it, so that a failure leaves the old content whole.
+//    renamed over it, so that a failure leaves the old content whole; in a
+//    folder where no new file may be made, the file is rewritten in place.
 //
 // While the program has a file open others may read it but not write it.
 // A file that another copy holds gives IoError(32). Every failing call
@@ -78,9 +79,12 @@ File OpenForAppending(const std::string& path);
 
 // Replaces the content of the file at `path` safely. For a symbolic link
 // the link's target is replaced and the link stays. A missing file is
-// created with the usual default permissions; an existing one keeps its
-// permission bits; a read-only one is refused with code 5, a folder with 5,
-// a missing folder with 3.
+// created with the usual default permissions (0666 under the umask); an
+// existing one keeps its permission bits, and its owner and group as far as
+// the system allows (root keeps both; another user at least the group when
+// it belongs to it). The new file gets those bits before any content goes
+// into it, so it is never open to more users than the old one. A read-only
+// file is refused with code 5, a folder with 5, a missing folder with 3.
 //
 // An existing file is held with an exclusive lock until the replacement
 // ends. A caller that already holds it (opened for appending, to keep other
@@ -89,9 +93,18 @@ File OpenForAppending(const std::string& path);
 //
 // Until Commit returns, destroying the replacement removes the new file
 // and leaves the old one as it was.
+//
+// One exception: an existing, writable file in a folder where no new file
+// may be made (creating it fails with EACCES, EPERM or EROFS) is rewritten
+// in place, still under the exclusive lock, through the locked file
+// (`held`, or its own): emptied, written, synced, and closed by Commit with
+// the close checked. The file keeps its owner, group and bits as they are.
+// A failure part-way puts the old bytes back as best it can; only when that
+// fails as well is the file left short. A new file in such a folder is
+// still refused with code 5.
 class Replacement {
 public:
-    explicit Replacement(const std::string& path, const File* held = nullptr);
+    explicit Replacement(const std::string& path, File* held = nullptr);
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -104,6 +117,8 @@ public:
 private:
     void Flush();
     void Abandon() noexcept;
+    void TakeOverOwnerAndMode();
+    void StartInPlace(File* target);
 
     std::string target_;
     std::string folder_;
@@ -117,6 +132,12 @@ private:
     long long owner_ = -1;
     long long group_ = -1;
     std::string buffer_;
+    // In place: the locked file written, its old bytes, whether it was
+    // emptied already, and how much of the new content it holds.
+    File* inPlace_ = nullptr;
+    std::string previous_;
+    bool truncated_ = false;
+    std::uint64_t written_ = 0;
 };
 
 #if !defined(_WIN32)

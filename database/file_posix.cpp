@@ -249,7 +249,7 @@ File OpenForAppending(const std::string& path) {
     return OpenLocked(path, true);
 }
 
-Replacement::Replacement(const std::string& path, const File* held) {
+Replacement::Replacement(const std::string& path, File* held) {
     CheckPath(path);
     struct stat status;
     for (int attempt = 0;; ++attempt) {
@@ -296,17 +296,38 @@ Replacement::Replacement(const std::string& path, const File* held) {
 
     for (int attempt = 0;; ++attempt) {
         temporary_ = TemporaryName(folder_, name);
-        // 0666 under the umask: the permissions of any new file; an existing
-        // file's own bits are put on it before it takes the file's place.
+        // A new database gets the permissions of any new file, 0666 under
+        // the umask. The new content of an existing one starts private and
+        // takes the old file's owner and bits before a byte is written, so
+        // that a private database is never open to others on its way.
+        const mode_t createMode = existed_ ? 0600 : 0666;
         const int fd = Calls().open(temporary_.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         if (fd >= 0) {
             output_ = File(fd);
             created_ = true;
             break;
         }
-        if ((errno == EEXIST || errno == EINTR) && attempt < kMaxAttempts) continue;
-        ThrowErrno(errno, temporary_);
+        const int error = errno;
+        if ((error == EEXIST || error == EINTR) && attempt < kMaxAttempts) continue;
+        // A database the user may write in a folder the user may not write
+        // has always been changeable: the file was rewritten where it
+        // stands. Replacing it needs a new file in that folder, which the
+        // system refuses here; rather than lock the user out of their own
+        // data, rewrite it in place, as before. Only then: everywhere else
+        // the safe replacement stays, and a read-only file, a missing folder
+        // or a new file in such a folder are still refused above or below.
+        if (existed_ && (error == EACCES || error == EPERM || error == EROFS)) {
+            StartInPlace(held != nullptr ? held : &lock_);
+            return;
+        }
+        ThrowErrno(error, temporary_);
+    }
+    try {
+        if (existed_) TakeOverOwnerAndMode();
+    } catch (...) {
+        Abandon();
+        throw;
     }
 }
 
@@ -314,7 +335,51 @@ Replacement::~Replacement() {
     if (!committed_) Abandon();
 }
 
+void Replacement::TakeOverOwnerAndMode() {
+    const int fd = output_.handle();
+    struct stat status;
+    if (Calls().fstat(fd, &status) != 0) ThrowErrno(errno);
+    // Ownership is kept as far as the system lets us, best effort: all of
+    // it for root rewriting another user's file; the group for a user who
+    // may not give the file away but belongs to its group. Changing the
+    // owner clears set-id bits, so the mode comes after.
+    const uid_t owner = static_cast<uid_t>(owner_);
+    const gid_t group = static_cast<gid_t>(group_);
+    bool kept = status.st_uid == owner && status.st_gid == group;
+    if (!kept && status.st_uid != owner) kept = Calls().fchown(fd, owner, group) == 0;
+    if (!kept && status.st_gid != group) (void)Calls().fchown(fd, static_cast<uid_t>(-1), group);
+    if (Calls().fchmod(fd, static_cast<mode_t>(mode_)) != 0) ThrowErrno(errno);
+}
+
+void Replacement::StartInPlace(File* target) {
+    inPlace_ = target;
+    // The old bytes, to put back should the new ones fail part-way: in place
+    // there is no old file to fall back on.
+    const std::uint64_t size = inPlace_->Size();
+    previous_.resize(static_cast<std::size_t>(size));
+    std::size_t have = 0;
+    while (have < previous_.size()) {
+        const std::size_t n =
+            inPlace_->ReadAt(have, previous_.data() + have, previous_.size() - have);
+        if (n == 0) break;
+        have += n;
+    }
+    previous_.resize(have);
+}
+
 void Replacement::Abandon() noexcept {
+    if (inPlace_ != nullptr) {
+        if (!truncated_) return;
+        // Best effort: the error that brought us here is what gets reported.
+        try {
+            inPlace_->Truncate(0);
+            inPlace_->WriteAt(0, previous_);
+            inPlace_->Sync();
+        } catch (const IoError&) {
+        }
+        truncated_ = false;
+        return;
+    }
     if (output_.is_open()) {
         File output = std::move(output_);
     }
@@ -330,6 +395,16 @@ void Replacement::Write(std::string_view bytes) {
 }
 
 void Replacement::Flush() {
+    if (inPlace_ != nullptr) {
+        if (!truncated_) {
+            inPlace_->Truncate(0);
+            truncated_ = true;
+        }
+        inPlace_->WriteAt(written_, buffer_);
+        written_ += buffer_.size();
+        buffer_.clear();
+        return;
+    }
     std::string_view bytes = buffer_;
     while (!bytes.empty()) {
         const ssize_t n = Calls().write(output_.handle(), bytes.data(), bytes.size());
@@ -345,16 +420,13 @@ void Replacement::Flush() {
 
 void Replacement::Commit() {
     Flush();
-    const int fd = output_.handle();
-    if (existed_) {
-        struct stat status;
-        if (Calls().fstat(fd, &status) != 0) ThrowErrno(errno);
-        // Ownership is kept where the system lets us (root rewriting another
-        // user's file); changing it clears set-id bits, so it comes first.
-        if (status.st_uid != static_cast<uid_t>(owner_) ||
-            status.st_gid != static_cast<gid_t>(group_))
-            (void)Calls().fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_));
-        if (Calls().fchmod(fd, static_cast<mode_t>(mode_)) != 0) ThrowErrno(errno);
+    if (inPlace_ != nullptr) {
+        inPlace_->Sync();
+        committed_ = true;
+        // Still under the exclusive lock until here. The new content is on
+        // the disk; a failing close is reported all the same.
+        inPlace_->Close();
+        return;
     }
     output_.Sync();
     output_.Close();

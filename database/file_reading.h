@@ -21,7 +21,6 @@ std::uint64_t ReadRecords(platform::File& file, RecordParser& parser, ContactLis
 
 // Replaces the file's content with the contacts in the written form (CR LF
 // after every field). `held` as for platform::Replacement.
-void ReplaceContents(const std::string& path, const ContactList& contacts,
-                     const platform::File* held);
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held);
 
 }  // namespace db

@@ -211,15 +211,32 @@ private:
     sighandler_t previous_;
 };
 
+// Lets a test put its own functions into the file layer's call table; the
+// real calls come back when this is destroyed.
+class CallTable {
+public:
+    CallTable() = default;
+    ~CallTable() { db::platform::Calls() = db::platform::RealCalls(); }
+    CallTable(const CallTable&) = delete;
+    CallTable& operator=(const CallTable&) = delete;
+
+    db::platform::SystemCalls& calls() { return db::platform::Calls(); }
+    static const db::platform::SystemCalls& Real() { return db::platform::RealCalls(); }
+};
+
 // Makes the n-th call (from 1) through the file layer's call table fail with
 // `error`, or every call from the n-th on when `persistent`, the way SQLite's
 // I/O error tests do. A failing close still closes: that is what close does.
 class FailingCalls {
 public:
     explicit FailingCalls(long n, int error = EIO, bool persistent = false) {
-        State() = {n, 0, error, persistent, {}};
+        State() = {n, 0, error, persistent, {}, 0};
         auto& calls = db::platform::Calls();
         calls.open = [](const char* p, int f, mode_t m) {
+            if ((f & O_CREAT) != 0 && State().refuseNewFiles != 0) {
+                errno = State().refuseNewFiles;
+                return -1;
+            }
             return Fail("open") ? -1 : Real().open(p, f, m);
         };
         calls.close = [](int fd) {
@@ -265,6 +282,10 @@ public:
     FailingCalls(const FailingCalls&) = delete;
     FailingCalls& operator=(const FailingCalls&) = delete;
 
+    // From now on every open that would create a file fails with `error`
+    // (none: 0), apart from the count: a folder where no new file may be made.
+    void RefuseNewFiles(int error) { State().refuseNewFiles = error; }
+
     // Calls seen so far, and the names of those that failed.
     long calls() const { return State().count; }
     const std::vector<std::string>& failed() const { return State().failed; }
@@ -276,6 +297,7 @@ private:
         int error;
         bool persistent;
         std::vector<std::string> failed;
+        int refuseNewFiles;
     };
     static Fault& State() {
         static Fault fault;
@@ -292,6 +314,16 @@ private:
         errno = fault.error;
         return true;
     }
+};
+
+// A folder where no new file may be made while this lives: every open that
+// would create a file fails with `error` (EACCES, EPERM, EROFS...).
+class NewFilesRefused {
+public:
+    explicit NewFilesRefused(int error) : calls_(0) { calls_.RefuseNewFiles(error); }
+
+private:
+    FailingCalls calls_;
 };
 
 }  // namespace filetest

@@ -2,6 +2,7 @@
 add_executable(database_file_tests
   reading_test.cpp
   rewrite_test.cpp
+  in_place_test.cpp
   append_test.cpp
   add_delete_test.cpp
   locking_test.cpp

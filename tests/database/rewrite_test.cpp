@@ -4,12 +4,42 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "database/contact_edit.h"
 #include "database/database_io.h"
+#include "database/sort.h"
 #include "file_test_support.h"
 
 namespace {
 
 using namespace filetest;
+
+db::DatabaseFile Bound(const std::string& path) {
+    db::DatabaseFile file;
+    file.Bind(path);
+    return file;
+}
+
+// Every operation that replaces a file with new content.
+struct Operation {
+    const char* label;
+    void (*run)(const std::string& path);
+};
+
+const Operation kReplacingOperations[] = {
+    {"rewrite",
+     [](const std::string& p) {
+         db::RewriteDatabase(p, List({{"C", "3"}}));
+     }},
+    {"create empty", [](const std::string& p) { db::CreateEmptyDatabase(p); }},
+    {"add",
+     [](const std::string& p) {
+         db::AddContact(Bound(p), {"C", "3"});
+     }},
+    {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }},
+    {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }},
+};
 
 TEST(Rewrite, WritesCrLfAfterEveryField) {
     using namespace std::string_literals;
@@ -83,6 +113,122 @@ TEST(Rewrite, KeepsThePermissionBitsOfTheFileItReplaces) {
         db::CreateEmptyDatabase(path);
         EXPECT_EQ(ModeOf(path), mode);
         EXPECT_EQ(ReadBytes(path), "");
+    }
+}
+
+// The permission bits of every plain file at the moment content is written
+// to it or synced, seen from the call table.
+std::vector<mode_t>& ModesSeen() {
+    static std::vector<mode_t> modes;
+    return modes;
+}
+
+void NoteMode(int fd) {
+    struct stat status;
+    if (CallTable::Real().fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        ModesSeen().push_back(status.st_mode & 07777);
+}
+
+// A private database must not be readable by others while its new content
+// is on its way: the new file has the old one's bits before the first byte.
+TEST(Rewrite, NewContentIsNeverOpenToMoreThanTheOldFile) {
+    UmaskGuard guard(0);  // the default for a new file would be 0666
+    for (const Operation& op : kReplacingOperations) {
+        for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0200}}) {
+            SCOPED_TRACE(std::string(op.label) + " over mode " + std::to_string(mode));
+            TempDir dir;
+            const std::string path = dir.path("db.dat");
+            WriteBytes(path, "B\r\n1\r\nA\r\n2\r\n", mode);
+            ModesSeen().clear();
+            {
+                CallTable table;
+                table.calls().write = [](int fd, const void* b, size_t n) -> ssize_t {
+                    NoteMode(fd);
+                    return CallTable::Real().write(fd, b, n);
+                };
+                table.calls().fsync = [](int fd) {
+                    NoteMode(fd);
+                    return CallTable::Real().fsync(fd);
+                };
+                op.run(path);
+            }
+            ASSERT_FALSE(ModesSeen().empty());
+            for (mode_t seen : ModesSeen()) EXPECT_EQ(seen, mode);
+            EXPECT_EQ(ModeOf(path), mode);
+        }
+    }
+}
+
+// fchown calls made (owner, group; -1 leaves the id as it is), and whether
+// giving the file to another owner is refused as the system refuses it to a
+// user who is not root.
+using OwnerCalls = std::vector<std::pair<long long, long long>>;
+
+struct OwnerState {
+    OwnerCalls calls;
+    bool refuseOwner = false;
+};
+
+OwnerState& Owners() {
+    static OwnerState owners;
+    return owners;
+}
+
+TEST(Rewrite, KeepsTheOwnerOrAtLeastTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    constexpr long long kNobody = 65534;
+    constexpr long long kKeep = -1;
+    const struct {
+        const char* label;
+        uid_t owner;
+        gid_t group;
+        bool refuseOwner;
+        std::optional<OwnerCalls> calls;  // none: only the outcome counts
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    } cases[] = {
+        {"owner and group kept", kNobody, kNobody, false, OwnerCalls{{kNobody, kNobody}}, kNobody,
+         kNobody},
+        {"owner refused: the group is still kept", kNobody, kNobody, true,
+         OwnerCalls{{kNobody, kNobody}, {kKeep, kNobody}}, 0, kNobody},
+        {"only the group differs", 0, kNobody, true, std::nullopt, 0, kNobody},
+        {"nothing differs", 0, 0, true, OwnerCalls{}, 0, 0},
+    };
+    for (const Operation& op : kReplacingOperations) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(op.label) + ": " + c.label);
+            TempDir dir;
+            const std::string path = dir.path("db.dat");
+            WriteBytes(path, "B\r\n1\r\nA\r\n2\r\n", 0640);
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+            Owners() = {{}, c.refuseOwner};
+            {
+                CallTable table;
+                table.calls().fchown = [](int fd, uid_t owner, gid_t group) {
+                    Owners().calls.emplace_back(
+                        owner == static_cast<uid_t>(-1) ? -1LL : static_cast<long long>(owner),
+                        group == static_cast<gid_t>(-1) ? -1LL : static_cast<long long>(group));
+                    // As for a user who is not root: another owner is refused.
+                    struct stat status;
+                    if (Owners().refuseOwner && owner != static_cast<uid_t>(-1) &&
+                        (CallTable::Real().fstat(fd, &status) != 0 || status.st_uid != owner)) {
+                        errno = EPERM;
+                        return -1;
+                    }
+                    return CallTable::Real().fchown(fd, owner, group);
+                };
+                op.run(path);
+            }
+            if (c.calls) {
+                EXPECT_EQ(Owners().calls, *c.calls);
+            }
+            struct stat status;
+            ASSERT_EQ(::stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, c.ownerAfter);
+            EXPECT_EQ(status.st_gid, c.groupAfter);
+            EXPECT_EQ(status.st_mode & 07777, 0640u);
+        }
     }
 }
 
