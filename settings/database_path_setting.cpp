@@ -9,6 +9,14 @@
 #include <QVariant>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace settings {
 namespace {
 
@@ -48,6 +56,21 @@ bool StoreCanExist(const QString& fileName) {
     }
     return folder.isDir();
 }
+
+// Whether the store's file, if there is one, can be read. A folder on its
+// way that may not be searched hides whether there is one at all, and a
+// file that may not be opened keeps its value out: either way what is
+// stored cannot be told, which is not the same as nothing stored. Asks the
+// system itself, so that root, who may read everything, reads.
+bool StoreCanBeRead(const QString& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0) return errno == ENOENT;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 #endif
 
 }  // namespace
@@ -55,7 +78,7 @@ bool StoreCanExist(const QString& fileName) {
 std::string ReadDatabasePath() {
     const std::unique_ptr<QSettings> store = OpenStore();
 #ifndef Q_OS_WIN
-    if (!StoreCanExist(store->fileName())) {
+    if (!StoreCanExist(store->fileName()) || !StoreCanBeRead(store->fileName())) {
         throw SettingsError("Failed to get data for 'Path'");
     }
 #endif

@@ -1,7 +1,11 @@
 #include "settings/database_path_setting.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -192,6 +196,113 @@ TEST_F(DatabasePathSettingTest, FailedWriteKeepsThePreviousValue) {
     // as another path: refused, and the old value stays.
     EXPECT_EQ(ErrorOf([] { WriteDatabasePath("/\xFF\xFE.dat"); }), "Failed to set data for 'Path'");
     EXPECT_EQ(ReadDatabasePath(), "/kept.dat");
+}
+
+// What ReadDatabasePath gives to a user who is not root: "value:<path>" or
+// "error:<text>". Root reads in a child process that has become nobody;
+// anyone else reads here, as themselves.
+std::string ReadAsUnprivileged() {
+    const auto read = []() -> std::string {
+        try {
+            return "value:" + ReadDatabasePath();
+        } catch (const SettingsError& error) {
+            return std::string("error:") + error.what();
+        } catch (...) {
+            return "another exception";
+        }
+    };
+    if (::geteuid() != 0) return read();
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "no child";
+    if (pid == 0) {
+        ::close(out[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string result = "cannot become nobody";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+            result = read();
+        (void)!::write(out[1], result.data(), result.size());
+        ::_exit(0);  // nothing of the parent's is cleaned up twice
+    }
+    ::close(out[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return result;
+}
+
+void SetMode(const QString& name, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), mode), 0) << name.toStdString();
+}
+
+// Opens a folder to every user for a while; its own mode comes back after.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& name) : name_(QFile::encodeName(name)) {
+        struct stat status;
+        if (::stat(name_.constData(), &status) == 0) mode_ = status.st_mode & 07777;
+        (void)::chmod(name_.constData(), 0755);
+    }
+    ~OpenFolder() { (void)::chmod(name_.constData(), mode_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+private:
+    QByteArray name_;
+    mode_t mode_ = 0700;
+};
+
+// A store the user may not get into is no store without a value: what is
+// stored cannot be told, and the default would silently take its place.
+// Root gets into every folder, so the reads run as a user who is not root.
+TEST_F(DatabasePathSettingTest, StoreTheUserMayNotReadIsReported) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        bool file;
+        mode_t fileMode;
+        std::string result;
+    };
+    const std::string failed = "error:Failed to get data for 'Path'";
+    const Case cases[] = {
+        // First: shows that the reader gets to the store at all.
+        {"readable store", 0755, true, 0644, "value:/x.dat"},
+        {"folder that may not be searched", 0000, true, 0644, failed},
+        {"folder that may not be searched, no file seen", 0000, false, 0, failed},
+        {"folder that may be listed, not searched", 0755 & ~0111, true, 0644, failed},
+        {"file that may not be read", 0755, true, 0000, failed},
+        // Searching is all reading a file by its name needs.
+        {"folder that may be searched, not listed", 0711, true, 0644, "value:/x.dat"},
+    };
+    // The test's own folders above the store must let the reader through.
+    const OpenFolder top(QFileInfo(ConfigFolder()).absolutePath());
+    const OpenFolder config(ConfigFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(KeyFolder()));
+        if (c.file) {
+            WriteFile(StoreFile(), "[General]\nPath=/x.dat\n");
+            SetMode(StoreFile(), c.fileMode);
+        }
+        SetMode(KeyFolder(), c.folderMode);
+        const bool denied =
+            ::access(QFile::encodeName(StoreFile()).constData(), F_OK) != 0 && errno == EACCES;
+        const std::string result = ReadAsUnprivileged();
+        SetMode(KeyFolder(), 0755);
+        QFile::remove(StoreFile());
+        if (::geteuid() != 0 && c.folderMode == 0 && !denied)
+            GTEST_SKIP() << "this user gets into folders without permission";
+        if (&c == &cases[0] && result != c.result)
+            GTEST_SKIP() << "a user who is not root cannot reach the configuration folder here: "
+                         << result;
+        EXPECT_EQ(result, c.result);
+    }
 }
 
 }  // namespace
