@@ -11,7 +11,9 @@ namespace db {
 // forms; every other byte maps to itself.
 const std::array<unsigned char, 256>& LowercaseTable();
 
-inline unsigned char LowercaseByte(unsigned char c) { return LowercaseTable()[c]; }
+inline unsigned char LowercaseByte(unsigned char c) {
+    return LowercaseTable()[c];
+}
 
 std::string Lowercase(std::string_view text);
 

@@ -2,8 +2,8 @@
 // database in use.
 //
 // On Windows it is the registry value Path of the key
-// HKEY_CURRENT_USER\Software\Quilmaro; elsewhere the same key path and value name in the per-user INI
-// file that QSettings keeps in the configuration folder
+// HKEY_CURRENT_USER\Software\Quilmaro; elsewhere the same key path and value name in the per-user
+// INI file that QSettings keeps in the configuration folder
 // ($XDG_CONFIG_HOME/Software/Quilmaro.conf). No copy is held in memory.
 #pragma once
 

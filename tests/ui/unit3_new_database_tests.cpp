@@ -468,8 +468,7 @@ TEST_F(NewDatabaseWindow, CaptionPlaceAndControls) {
         } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(box->geometry(), c.geometry);
             EXPECT_EQ(box->text(), c.text);
-            EXPECT_EQ(box->maxLength(), std::numeric_limits<int>::max())
-                << "no limit of its own";
+            EXPECT_EQ(box->maxLength(), std::numeric_limits<int>::max()) << "no limit of its own";
             EXPECT_EQ(box->font().family(), QStringLiteral("Times New Roman"));
             EXPECT_EQ(box->font().pixelSize(), 19);
             EXPECT_TRUE(HasCyrillic(box->accessibleName())) << "Russian";
