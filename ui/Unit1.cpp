@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "database/contact_edit.h"
@@ -156,12 +157,10 @@ private:
 
 // Empties the three cells of rows `first` to `last`, listed or not.
 void ClearRows(ui::StringGrid* grid, std::size_t first, std::size_t last) {
-    for (std::size_t r = first; r <= last; ++r) {
-        const int row = static_cast<int>(r);
-        grid->SetCell(0, row, {});
-        grid->SetCell(1, row, {});
-        grid->SetCell(2, row, {});
-    }
+    if (first > last) return;
+    constexpr std::size_t kLastRow = std::numeric_limits<int>::max();
+    grid->ClearRows(static_cast<int>(std::min(first, kLastRow)),
+                    static_cast<int>(std::min(last, kLastRow)));
 }
 
 std::string FileSystemBytes(const QString& path) {

@@ -56,14 +56,20 @@ int GridModel::ClearListedRows() {
         for (std::string& cell : rows_[static_cast<std::size_t>(row)]) cell.clear();
         ++row;
     }
-    if (row > 1) {
-        // A listing that ran to the end of what is stored leaves only empty
-        // rows behind it: drop them, which frees their texts; the vector keeps
-        // its capacity for the listing that usually follows.
-        if (row == stored) rows_.resize(1);
-        MarkChanged(1, row - 1);
-    }
+    // The emptied rows keep their strings' room: the listing that usually
+    // follows writes into it without allocating again.
+    if (row > 1) MarkChanged(1, row - 1);
     return row;
+}
+
+void GridModel::ClearRows(int first, int last) {
+    first = std::max(first, 0);
+    // Rows never stored hold empty texts already.
+    last = std::min(last, static_cast<int>(rows_.size()) - 1);
+    if (first > last) return;
+    for (int row = first; row <= last; ++row)
+        for (std::string& cell : rows_[static_cast<std::size_t>(row)]) cell.clear();
+    MarkChanged(first, last);
 }
 
 void GridModel::SetGridRowCount(int rows) {

@@ -48,6 +48,9 @@ public:
     // cells; returns the first row whose number cell was empty.
     int ClearListedRows();
 
+    // Empties the three cells of rows first to last, whether listed or not.
+    void ClearRows(int first, int last);
+
     void BeginUpdate();
     void EndUpdate();
     bool InUpdate() const { return updateDepth_ > 0; }

@@ -186,6 +186,10 @@ int StringGrid::ClearListedRows() {
     return model_->ClearListedRows();
 }
 
+void StringGrid::ClearRows(int first, int last) {
+    model_->ClearRows(first, last);
+}
+
 int StringGrid::CurrentColumn() const {
     return current_.column;
 }

@@ -53,6 +53,10 @@ public:
     // whose number cell was empty.
     int ClearListedRows();
 
+    // Sets the three cells of rows first to last to empty, whether they are
+    // listed or not. Same effect as SetCell with an empty text on each.
+    void ClearRows(int first, int last);
+
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     // SetCurrentCell keeps the cell inside the data cells and does not emit
     // SelectCell; it selects only that cell.

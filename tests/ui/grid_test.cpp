@@ -186,6 +186,25 @@ TEST(GridModelTest, ClearingStopsAtTheFirstEmptyNumberCell) {
     }
 }
 
+// Clearing a range empties every row in it, listed or not, and nothing
+// outside it; a range reaching past what was ever written is no error.
+TEST(GridModelTest, ClearingARangeEmptiesExactlyItsRows) {
+    GridModel model;
+    model.SetCell(1, 0, kNameHeading);
+    for (int row = 1; row <= 6; ++row) model.SetListedRow(row, Name(row), Phone(row));
+    model.SetCell(2, 9, "stray");
+
+    model.ClearRows(2, 100000);
+
+    EXPECT_EQ(model.Cell(1, 0), kNameHeading);
+    EXPECT_EQ(model.Cell(0, 1), "1");
+    EXPECT_EQ(model.Cell(1, 1), Name(1));
+    for (int row = 2; row <= 10; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(model.Cell(column, row), "") << column << "," << row;
+    EXPECT_EQ(model.ClearListedRows(), 2) << "the listing now ends after row 1";
+}
+
 TEST(GridModelTest, ListingInOneBatchTellsTheViewOnce) {
     GridModel model;
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
