@@ -19,12 +19,6 @@ std::string Z(std::string bytes) {
     return bytes;
 }
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 std::string Written(const std::vector<Contact>& contacts) {
     std::string bytes;
     for (const Contact& c : contacts) bytes += c.name + "\r\n" + c.phone + "\r\n";

@@ -18,12 +18,6 @@ std::string Z(std::string bytes) {
     return bytes;
 }
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 TEST(Append, PutsTheRecordWhereReadingFindsIt) {
     const struct {
         const char* label;

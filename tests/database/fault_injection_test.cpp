@@ -19,12 +19,6 @@ namespace {
 
 using namespace filetest;
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 struct FaultCase {
     const char* label;
     std::optional<std::string> before;  // none: the file does not exist

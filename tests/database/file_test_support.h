@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/contact.h"
+#include "database/database_file.h"
 #include "database/file_platform.h"
 #include "database/io_error.h"
 
@@ -36,6 +37,12 @@ inline void PrintTo(const Contact& contact, std::ostream* out) {
 }  // namespace db
 
 namespace filetest {
+
+inline db::DatabaseFile Bound(const std::string& path) {
+    db::DatabaseFile file;
+    file.Bind(path);
+    return file;
+}
 
 using db::Contact;
 using db::ContactList;

@@ -14,12 +14,6 @@ namespace {
 
 using namespace filetest;
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 const std::string kUnsorted = "B\r\n1\r\nA\r\n2\r\n";
 
 std::string Written(const std::vector<Contact>& contacts) {

@@ -14,12 +14,6 @@ namespace {
 
 using namespace filetest;
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 struct Operation {
     const char* label;
     bool writes;

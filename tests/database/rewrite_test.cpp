@@ -15,12 +15,6 @@ namespace {
 
 using namespace filetest;
 
-db::DatabaseFile Bound(const std::string& path) {
-    db::DatabaseFile file;
-    file.Bind(path);
-    return file;
-}
-
 // Every operation that replaces a file with new content.
 struct Operation {
     const char* label;
