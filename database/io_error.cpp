@@ -32,6 +32,7 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
+#if !defined(_WIN32)
 // A missing file is 2 here; whether it is really a missing folder (3) can only
 // be told from the path, which the file layer checks itself.
 int WindowsCodeFromErrno(int error) {
@@ -91,5 +92,6 @@ int WindowsCodeFromErrno(int error) {
             return 31;  // ERROR_GEN_FAILURE
     }
 }
+#endif  // !_WIN32
 
 }  // namespace db

@@ -31,8 +31,11 @@ inline constexpr int kFileNotBound = 102;
 // "File not found", "Invalid filename", ..., "I/O error <code>".
 std::string IoErrorMessage(int code);
 
-// The nearest Windows code for an errno value.
+#if !defined(_WIN32)
+// The nearest Windows code for an errno value. On Windows the codes are the
+// system's own.
 int WindowsCodeFromErrno(int error);
+#endif
 
 // The text of the error box: the message, followed by a full stop when its
 // last byte comes after the full stop in byte order ("File not found." but

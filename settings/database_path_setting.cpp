@@ -9,7 +9,11 @@
 #include <QVariant>
 #include <memory>
 
-#ifndef Q_OS_WIN
+#include "settings/file_name_bytes.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +26,20 @@ namespace {
 
 const QString kValueName = QStringLiteral("Path");
 
+#ifdef Q_OS_WIN
+std::wstring& Key() {
+    static std::wstring key = L"Software\\Quilmaro";
+    return key;
+}
+#endif
+
 // Opened anew for every read and write, so several running copies of the
 // program always see the value last written.
 std::unique_ptr<QSettings> OpenStore() {
 #ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quilmaro"),
-                                       QSettings::NativeFormat);
+    return std::make_unique<QSettings>(
+        QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromStdWString(Key()),
+        QSettings::NativeFormat);
 #else
     // The INI file in the user's configuration folder, named like the
     // registry key: <folder>/Software/Quilmaro.conf. The folder is the one
@@ -42,7 +54,31 @@ std::unique_ptr<QSettings> OpenStore() {
 #endif
 }
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+// What the registry itself says of the value, before QSettings reads it:
+// QSettings reads binary data as text and shows a value without type as no
+// value, so neither would be noticed as the wrong type.
+enum class StoredValue { Absent, Empty, String };
+
+StoredValue CheckStoredValue() {
+    HKEY key = nullptr;
+    const LSTATUS opened =
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, Key().c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (opened == ERROR_FILE_NOT_FOUND) return StoredValue::Absent;
+    if (opened != ERROR_SUCCESS) throw SettingsError("Failed to get data for 'Path'");
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    const LSTATUS queried = ::RegQueryValueExW(key, L"Path", nullptr, &type, nullptr, &size);
+    ::RegCloseKey(key);
+    if (queried == ERROR_FILE_NOT_FOUND) return StoredValue::Absent;
+    if (queried != ERROR_SUCCESS) throw SettingsError("Failed to get data for 'Path'");
+    // Empty data are the empty path, whatever their type.
+    if (size == 0) return StoredValue::Empty;
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw SettingsError("Invalid data type for 'Path'");
+    return StoredValue::String;
+}
+#else
 // Whether the store's file could ever be opened: false when something other
 // than a folder stands where its folder or one of the folders above it
 // should be, or a folder stands where the file should be.
@@ -75,9 +111,27 @@ bool StoreCanBeRead(const QString& fileName) {
 
 }  // namespace
 
+#ifdef Q_OS_WIN
+const std::wstring& RegistryKey() {
+    return Key();
+}
+void SetRegistryKeyForTests(const std::wstring& key) {
+    Key() = key;
+}
+#endif
+
 std::string ReadDatabasePath() {
     const std::unique_ptr<QSettings> store = OpenStore();
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    switch (CheckStoredValue()) {
+        case StoredValue::Absent:
+            return kDefaultDatabasePath;
+        case StoredValue::Empty:
+            return "";
+        case StoredValue::String:
+            break;
+    }
+#else
     if (!StoreCanExist(store->fileName()) || !StoreCanBeRead(store->fileName())) {
         throw SettingsError("Failed to get data for 'Path'");
     }
@@ -96,15 +150,14 @@ std::string ReadDatabasePath() {
     // As with the registry's strings, the path ends at a zero character.
     const qsizetype zero = path.indexOf(QChar(0));
     if (zero >= 0) path.truncate(zero);
-    return QFile::encodeName(path).toStdString();
+    return FileNameBytes(path);
 }
 
 void WriteDatabasePath(const std::string& path) {
-    const QByteArray bytes = QByteArray::fromStdString(path);
-    const QString text = QFile::decodeName(bytes);
+    const QString text = FileNameFromBytes(path);
     // A path whose bytes the store's text cannot carry unchanged (not valid
     // in the file system's encoding) would come back as another path.
-    if (QFile::encodeName(text) != bytes) throw SettingsError("Failed to set data for 'Path'");
+    if (FileNameBytes(text) != path) throw SettingsError("Failed to set data for 'Path'");
     const std::unique_ptr<QSettings> store = OpenStore();
     // isWritable() creates the missing folders and tries the file: whatever
     // keeps the store from being written fails here, before any change.

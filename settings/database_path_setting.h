@@ -29,4 +29,12 @@ std::string ReadDatabasePath();
 // Stores the path (file system bytes), replacing any earlier value.
 void WriteDatabasePath(const std::string& path);
 
+#ifdef _WIN32
+// The key under HKEY_CURRENT_USER that holds the value, "Software\Quilmaro".
+// Tests move it to a key of their own, so that test programs running at
+// once, and the user's own value, never meet.
+const std::wstring& RegistryKey();
+void SetRegistryKeyForTests(const std::wstring& key);
+#endif
+
 }  // namespace settings

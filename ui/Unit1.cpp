@@ -22,6 +22,7 @@
 #include "database/io_error.h"
 #include "database/search.h"
 #include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
@@ -164,7 +165,7 @@ void ClearRows(ui::StringGrid* grid, std::size_t first, std::size_t last) {
 }
 
 std::string FileSystemBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return settings::FileNameBytes(path);
 }
 
 QString CountText(const char* before, std::size_t count) {

@@ -12,6 +12,7 @@
 #include "database/database_io.h"
 #include "database/io_error.h"
 #include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/window_parts.h"
@@ -82,7 +83,7 @@ void TForm3::Button2Click() {
     // Joined exactly as typed: the user sees the path that is created.
     const QString joined =
         Edit2->text() + QLatin1Char(kFolderSeparator) + Edit1->text() + QStringLiteral(".dat");
-    const std::string path = QFile::encodeName(joined).toStdString();
+    const std::string path = settings::FileNameBytes(joined);
 
     // Creating empties a file that is already there; that is a database the
     // user may still want.
