@@ -265,7 +265,7 @@ TEST(ChangingOperations, RefusalsChangeNothing) {
     };
     TempDir dir;
     WriteBytes(dir.path("readonly.dat"), "B\r\n1\r\nA\r\n2\r\n", 0444);
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(dir.path("folder")));
     const std::vector<std::string> before = dir.Entries();
     for (const auto& op : operations) {
         SCOPED_TRACE(op.label);
@@ -281,6 +281,7 @@ TEST(ChangingOperations, RefusalsChangeNothing) {
     EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), "B\r\n1\r\nA\r\n2\r\n");
 }
 
+#if !defined(_WIN32)
 // A sort or delete whose rewrite fails part-way loses nothing.
 TEST(ChangingOperations, AFailingRewriteLeavesTheFileAsItWas) {
     std::vector<Contact> many;
@@ -312,5 +313,6 @@ TEST(ChangingOperations, AFailingRewriteLeavesTheFileAsItWas) {
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST(Append, ReadsBackAsBeforePlusTheNewContact) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(Append, KeepsPermissionBitsAndTheFileItself) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
@@ -148,6 +149,7 @@ TEST(Append, KeepsPermissionBitsAndTheFileItself) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "appending works in place";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
+#endif  // !_WIN32
 
 TEST(Append, RefusalsChangeNothing) {
     const struct {
@@ -159,12 +161,16 @@ TEST(Append, RefusalsChangeNothing) {
         {"missing folder", "no/db.dat", 3},
         {"read-only file", "readonly.dat", 5},
         {"folder as the path", "folder", 5},
+#if !defined(_WIN32)
         {"named pipe", "fifo", 5},
+#endif
     };
     TempDir dir;
     WriteBytes(dir.path("readonly.dat"), "A\r\n1", 0444);
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(dir.path("folder")));
+#if !defined(_WIN32)
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
+#endif
     const std::vector<std::string> before = dir.Entries();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -179,6 +185,7 @@ TEST(Append, RefusalsChangeNothing) {
     EXPECT_EQ(ErrorCode([&] { db::AppendContact(Bound(""), {"B", "2"}); }), 3);
 }
 
+#if !defined(_WIN32)
 // A write that fails part-way (the file size limit stops root as well) is
 // cut back: half a record would pair every line after it wrongly.
 TEST(Append, AFailedWriteIsCutBack) {
@@ -213,5 +220,6 @@ TEST(Append, AFailedWriteIsCutBack) {
         EXPECT_EQ(db::ReadAllContacts(path).to_vector().back(), (Contact{"A", "1"}));
     }
 }
+#endif  // !_WIN32
 
 }  // namespace

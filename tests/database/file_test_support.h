@@ -3,16 +3,24 @@
 // system calls through the file layer's call table.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +55,7 @@ inline db::DatabaseFile Bound(const std::string& path) {
 using db::Contact;
 using db::ContactList;
 
+#if !defined(_WIN32)
 // A fresh folder for one test, removed with everything in it.
 class TempDir {
 public:
@@ -116,6 +125,13 @@ inline void WriteBytes(const std::string& path, std::string_view bytes, mode_t m
     ::close(fd);
 }
 
+inline bool MakeFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+// More bytes than any path may have.
+inline constexpr std::size_t kTooLong = PATH_MAX;
+
 inline mode_t ModeOf(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("stat failed");
@@ -129,6 +145,102 @@ inline std::size_t OpenDescriptors() {
     if (dir != nullptr) ::closedir(dir);
     return count;
 }
+
+#else
+inline std::wstring Wide(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
+}
+
+inline std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A fresh folder for one test in the user's temporary folder, removed with
+// everything in it. Names are UTF-8, as the file layer takes them.
+class TempDir {
+public:
+    TempDir() {
+        wchar_t base[MAX_PATH + 1];
+        const DWORD size = ::GetTempPathW(MAX_PATH + 1, base);
+        if (size == 0 || size > MAX_PATH) throw std::runtime_error("no temporary folder");
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring name = std::wstring(base) + L"phonebook-test-" +
+                                      std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                      std::to_wstring(++counter);
+            if (::CreateDirectoryW(name.c_str(), nullptr)) {
+                root_ = Utf8(name);
+                return;
+            }
+        }
+        throw std::runtime_error("CreateDirectoryW failed");
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        // Read-only files are left behind by remove_all; make them writable.
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(Wide(root_), ignored)) {
+            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        std::filesystem::remove_all(Wide(root_), ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string path(std::string_view name) const { return root_ + "\\" + std::string(name); }
+
+    // The names in the folder (or in `sub` below it), sorted.
+    std::vector<std::string> Entries(std::string_view sub = {}) const {
+        std::vector<std::string> names;
+        const std::string folder = sub.empty() ? root_ : path(sub);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Wide(folder), error))
+            names.push_back(Utf8(entry.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string root_;
+};
+
+inline bool Exists(const std::string& path) {
+    return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(std::filesystem::path(Wide(path)), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `mode` as on POSIX: without the owner's write bit the file is read-only.
+inline void WriteBytes(const std::string& path, std::string_view bytes, unsigned mode = 0644) {
+    const std::wstring name = Wide(path);
+    ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        std::ofstream out(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + path);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) throw std::runtime_error("write failed");
+    }
+    if ((mode & 0200) == 0) ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+inline bool MakeFolder(const std::string& path) {
+    return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+}
+
+inline bool ReadOnly(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// More characters than any path may have.
+inline constexpr std::size_t kTooLong = MAX_PATH;
+#endif
 
 // The code of the IoError `action` throws; 0 when it throws none.
 template <class Action>
@@ -145,6 +257,7 @@ inline ContactList List(std::initializer_list<Contact> contacts) {
     return ContactList::from(std::vector<Contact>(contacts));
 }
 
+#if !defined(_WIN32)
 // A child process that holds the file with a lock, taken with its own calls
 // (not the file layer's), until this object is destroyed.
 class LockHolder {
@@ -196,6 +309,76 @@ private:
     bool locked_ = false;
 };
 
+#else
+// Another program that holds the file open, as the original program opened
+// its files: reading shares reading, writing (read and write access) shares
+// reading too. The program is file_holder.exe beside the test program; it
+// reports whether it got the file and keeps it until this object is
+// destroyed.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, bool exclusive) {
+        wchar_t self[MAX_PATH + 1];
+        const DWORD size = ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+        if (size == 0 || size > MAX_PATH) throw std::runtime_error("GetModuleFileNameW failed");
+        const std::wstring holder =
+            std::filesystem::path(self).replace_filename(L"file_holder.exe").wstring();
+        std::wstring command = L"\"" + holder + L"\" " + (exclusive ? L"write" : L"read") + L" \"" +
+                               Wide(path) + L"\"";
+
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr, ready = nullptr;
+        if (!::CreatePipe(&childIn, &release_, &inherited, 0) ||
+            !::CreatePipe(&ready, &childOut, &inherited, 0))
+            throw std::runtime_error("CreatePipe failed");
+        ::SetHandleInformation(release_, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(ready, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION process = {};
+        const BOOL started = ::CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr,
+                                              TRUE, 0, nullptr, nullptr, &startup, &process);
+        ::CloseHandle(childIn);
+        ::CloseHandle(childOut);
+        if (!started) {
+            ::CloseHandle(ready);
+            throw std::runtime_error("cannot start file_holder.exe");
+        }
+        ::CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        char status = 0;
+        DWORD got = 0;
+        (void)::ReadFile(ready, &status, 1, &got, nullptr);
+        ::CloseHandle(ready);
+        locked_ = got == 1 && status == 'L';
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+    // Ends the holder: it closes the file and exits when its input closes.
+    void Release() {
+        if (process_ == nullptr) return;
+        ::CloseHandle(release_);
+        ::WaitForSingleObject(process_, INFINITE);
+        ::CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE release_ = nullptr;
+    bool locked_ = false;
+};
+#endif
+
+#if !defined(_WIN32)
 // Writes beyond `bytes` fail with EFBIG while this lives (SIGXFSZ ignored).
 class FileSizeLimit {
 public:
@@ -332,5 +515,7 @@ public:
 private:
     FailingCalls calls_;
 };
+
+#endif  // !_WIN32
 
 }  // namespace filetest

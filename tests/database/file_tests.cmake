@@ -2,13 +2,22 @@
 add_executable(database_file_tests
   reading_test.cpp
   rewrite_test.cpp
-  in_place_test.cpp
   append_test.cpp
   add_delete_test.cpp
   locking_test.cpp
-  fault_injection_test.cpp
   io_error_test.cpp
 )
+if(WIN32)
+  # Sharing with another program, the native codes and the replacement's
+  # refusals; the other program holds the file from a process of its own.
+  target_sources(database_file_tests PRIVATE win32_file_test.cpp)
+  add_executable(file_holder file_holder.cpp)
+  target_link_options(file_holder PRIVATE -municode)
+  add_dependencies(database_file_tests file_holder)
+else()
+  # Through the POSIX call table, and folders no new file may be made in.
+  target_sources(database_file_tests PRIVATE in_place_test.cpp fault_injection_test.cpp)
+endif()
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)
-gtest_discover_tests(database_file_tests)
+gtest_discover_tests(database_file_tests DISCOVERY_TIMEOUT 60)

@@ -7,6 +7,7 @@
 
 namespace {
 
+#if !defined(_WIN32)
 TEST(IoError, ErrnoMapsToTheNearestWindowsCode) {
     const struct {
         int error;
@@ -21,6 +22,7 @@ TEST(IoError, ErrnoMapsToTheNearestWindowsCode) {
     for (const auto& c : cases)
         EXPECT_EQ(db::WindowsCodeFromErrno(c.error), c.code) << "errno " << c.error;
 }
+#endif  // !_WIN32
 
 TEST(IoError, CarriesItsCodeAndMessage) {
     const struct {

@@ -2,7 +2,9 @@
 // has open but not write it, and a change is held from its read to its
 // replace so that two copies never lose each other's contacts.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sched.h>
+#endif
 
 #include "database/contact_edit.h"
 #include "database/contact_reader.h"
@@ -75,6 +77,7 @@ TEST(Locking, AnotherWriterKeepsEveryoneOut) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(Locking, AHeldSymbolicLinkTargetIsHeld) {
     TempDir dir;
     WriteBytes(dir.path("real.dat"), "A\r\n1\r\n");
@@ -245,5 +248,7 @@ TEST(Locking, TwoCopiesAddingAtOnceLoseNothing) {
     EXPECT_EQ(contacts.back().name, "parent 124");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
 }
+
+#endif  // !_WIN32
 
 }  // namespace

@@ -6,4 +6,4 @@ add_executable(database_logic_tests
 )
 target_link_libraries(database_logic_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_logic_tests)
-gtest_discover_tests(database_logic_tests)
+gtest_discover_tests(database_logic_tests DISCOVERY_TIMEOUT 60)

@@ -1,9 +1,12 @@
 #include "database/lowercase.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 #include <cerrno>
 #include <optional>
@@ -14,6 +17,7 @@
 namespace db {
 namespace {
 
+#if !defined(_WIN32)
 // Converts one character between the code page and wide characters with
 // the C library's own tables; nullopt when it has no counterpart.
 class Converter {
@@ -76,6 +80,7 @@ TEST(LowercaseTable, AgreesWithIconvAndTowlowerForEveryByte) {
     EXPECT_EQ(changed, 26 + 32 + 15);
     EXPECT_EQ(LowercaseByte(0x98), 0x98);  // unassigned in the code page
 }
+#endif  // !_WIN32
 
 TEST(Lowercase, MapsEachByteAndKeepsTheLength) {
     using test::Windows1251;

@@ -261,21 +261,29 @@ TEST(Reading, OpeningFailuresCarryTheirCodes) {
         {"file used as a folder", [](const TempDir& d) { return d.path("db.dat/x.dat"); }, 3},
         {"folder as the path", [](const TempDir& d) { return d.path("folder"); }, 5},
         {"empty path", [](const TempDir&) { return std::string(); }, 3},
-        {"path too long", [](const TempDir&) { return "/" + Repeat('a', PATH_MAX); }, 3},
+        {"path too long", [](const TempDir&) { return "/" + Repeat('a', kTooLong); }, 3},
         {"NUL inside the path", [](const TempDir& d) { return d.path("db.dat") + '\0' + "x"; }, 3},
+#if !defined(_WIN32)
         {"not a plain file", [](const TempDir& d) { return d.path("fifo"); }, 5},
+#endif
     };
     TempDir dir;
     WriteBytes(dir.path("db.dat"), "A\r\n1\r\n");
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(dir.path("folder")));
+#if !defined(_WIN32)
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
+#endif
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = c.path(dir);
         EXPECT_EQ(ErrorCode([&] { db::ReadAllContacts(path); }), c.code);
         EXPECT_EQ(ErrorCode([&] { db::ContactReader reader(path); }), c.code);
     }
+#if !defined(_WIN32)
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"db.dat", "fifo", "folder"}));
+#else
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"db.dat", "folder"}));
+#endif
 }
 
 TEST(Reading, UnboundFileGives102) {

@@ -71,6 +71,7 @@ TEST(Rewrite, ThroughTheBindingAndUnbound) {
     EXPECT_EQ(ReadBytes(dir.path("db.dat")), "A\r\n1\r\n");
 }
 
+#if !defined(_WIN32)
 class UmaskGuard {
 public:
     explicit UmaskGuard(mode_t mask) : saved_(::umask(mask)) {}
@@ -226,6 +227,8 @@ TEST(Rewrite, KeepsTheOwnerOrAtLeastTheGroup) {
     }
 }
 
+#endif  // !_WIN32
+
 TEST(Rewrite, CreateEmptyDatabaseEmptiesAnExistingFile) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
@@ -235,6 +238,7 @@ TEST(Rewrite, CreateEmptyDatabaseEmptiesAnExistingFile) {
     EXPECT_EQ(db::ReadAllContacts(path).size(), 0u);
 }
 
+#if !defined(_WIN32)
 // The link stays a link to the same target text; the target is replaced.
 TEST(Rewrite, ReplacesTheTargetOfASymbolicLink) {
     struct LinkCase {
@@ -287,6 +291,8 @@ TEST(Rewrite, ReplacesTheTargetOfASymbolicLink) {
     }
 }
 
+#endif  // !_WIN32
+
 struct RefusalCase {
     const char* label;
     std::string name;  // in the scratch folder
@@ -299,7 +305,9 @@ TEST(Rewrite, RefusesWhatItMustNotReplace) {
     const RefusalCase cases[] = {
         {"file without any write bit", "readonly.dat", 5},
         {"folder as the path", "folder", 5},
+#if !defined(_WIN32)
         {"named pipe", "fifo", 5},
+#endif
         {"missing folder", "no/such/db.dat", 3},
         {"file used as a folder", "plain.dat/db.dat", 3},
         {"path ending in a slash", "none/", 3},
@@ -307,8 +315,10 @@ TEST(Rewrite, RefusesWhatItMustNotReplace) {
     TempDir dir;
     WriteBytes(dir.path("readonly.dat"), "A\r\n1\r\n", 0444);
     WriteBytes(dir.path("plain.dat"), "P\r\n0\r\n");
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(dir.path("folder")));
+#if !defined(_WIN32)
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
+#endif
     const std::vector<std::string> before = dir.Entries();
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -321,11 +331,17 @@ TEST(Rewrite, RefusesWhatItMustNotReplace) {
         EXPECT_EQ(dir.Entries("folder"), std::vector<std::string>{});
     }
     EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), "A\r\n1\r\n");
+#if !defined(_WIN32)
     EXPECT_EQ(ModeOf(dir.path("readonly.dat")), 0444u);
+#else
+    EXPECT_TRUE(ReadOnly(dir.path("readonly.dat")));
+#endif
     EXPECT_EQ(ReadBytes(dir.path("plain.dat")), "P\r\n0\r\n");
+#if !defined(_WIN32)
     struct stat status;
     ASSERT_EQ(::lstat(dir.path("fifo").c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+#endif
 }
 
 TEST(Rewrite, BadPathsTouchNothing) {
@@ -333,7 +349,7 @@ TEST(Rewrite, BadPathsTouchNothing) {
     WriteBytes(dir.path("db.dat"), "A\r\n1\r\n");
     const std::string paths[] = {
         "",
-        "/" + std::string(PATH_MAX, 'a'),
+        "/" + std::string(kTooLong, 'a'),
         dir.path("db.dat") + '\0' + "x",
     };
     for (const std::string& path : paths) {
@@ -344,6 +360,7 @@ TEST(Rewrite, BadPathsTouchNothing) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
 }
 
+#if !defined(_WIN32)
 // A write that fails part-way (here the file size limit, which also stops
 // root) leaves the old content whole and no temporary file.
 TEST(Rewrite, AWriteFailingPartWayLeavesTheOldContent) {
@@ -366,5 +383,7 @@ TEST(Rewrite, AWriteFailingPartWayLeavesTheOldContent) {
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
 }
+
+#endif  // !_WIN32
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "settings/database_path_setting.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +26,7 @@ using settings::ReadDatabasePath;
 using settings::SettingsError;
 using settings::WriteDatabasePath;
 
+#ifndef _WIN32
 QString ConfigFolder() {
     return QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
 }
@@ -48,6 +54,7 @@ void WriteFile(const QString& name, const QByteArray& content) {
     ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
+#endif
 
 // The text of the SettingsError that `action` raises, or "" when none.
 std::string ErrorOf(const std::function<void()>& action) {
@@ -63,15 +70,40 @@ std::string ErrorOf(const std::function<void()>& action) {
 class DatabasePathSettingTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        // Never touch a key that is not the test program's own.
+        ASSERT_NE(settings::RegistryKey(), L"Software\\Quilmaro");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, settings::RegistryKey().c_str());
+#else
         // Never touch a folder that is not the test's temporary one.
         ASSERT_TRUE(ConfigFolder().startsWith(QDir::tempPath())) << ConfigFolder().toStdString();
         QFile::remove(KeyFolder());
         QDir(KeyFolder()).removeRecursively();
+#endif
     }
 };
 
+#ifdef _WIN32
+// How many values the key holds; -1 when there is no key.
+long ValuesInKey() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, settings::RegistryKey().c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return -1;
+    DWORD values = 0;
+    const LSTATUS status = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS ? static_cast<long>(values) : -1;
+}
+#endif
+
 TEST_F(DatabasePathSettingTest, AbsentValueGivesTheDefaultAndWritesNothing) {
     EXPECT_EQ(ReadDatabasePath(), "C:\\");
+#ifdef _WIN32
+    EXPECT_LE(ValuesInKey(), 0) << "the default is never written";
+}
+#else
     EXPECT_FALSE(QFileInfo::exists(KeyFolder())) << "reading creates nothing";
 
     const QByteArray other = "[General]\nOther=1\n";
@@ -80,6 +112,7 @@ TEST_F(DatabasePathSettingTest, AbsentValueGivesTheDefaultAndWritesNothing) {
     EXPECT_EQ(ReadDatabasePath(), "C:\\");
     EXPECT_EQ(ReadFile(StoreFile()), other) << "the default is never written";
 }
+#endif
 
 TEST_F(DatabasePathSettingTest, WrittenPathsComeBackByteForByte) {
     const std::string paths[] = {
@@ -100,8 +133,12 @@ TEST_F(DatabasePathSettingTest, WrittenPathsComeBackByteForByte) {
         WriteDatabasePath(path);
         EXPECT_EQ(ReadDatabasePath(), path) << path;
     }
+#ifdef _WIN32
+    EXPECT_EQ(ValuesInKey(), 1) << "the store is the key's value Path";
+#else
     EXPECT_TRUE(QFileInfo(StoreFile()).isFile())
         << "the store is the .conf file named like the key";
+#endif
 }
 
 TEST_F(DatabasePathSettingTest, WritingTwiceLeavesOneValue) {
@@ -109,9 +146,14 @@ TEST_F(DatabasePathSettingTest, WritingTwiceLeavesOneValue) {
     WriteDatabasePath("/second.dat");
     WriteDatabasePath("/second.dat");
     EXPECT_EQ(ReadDatabasePath(), "/second.dat");
+#ifdef _WIN32
+    EXPECT_EQ(ValuesInKey(), 1);
+#else
     EXPECT_EQ(ReadFile(StoreFile()).count("Path="), 1) << ReadFile(StoreFile()).toStdString();
+#endif
 }
 
+#ifndef _WIN32
 TEST_F(DatabasePathSettingTest, ReadsStoredValuesAsTheRegistryValueWouldBeRead) {
     struct Case {
         const char* what;
@@ -174,10 +216,12 @@ TEST_F(DatabasePathSettingTest, StoreThatCannotBeOpenedIsReportedOnReadAndWrite)
         EXPECT_EQ(ReadDatabasePath(), "C:\\") << c.what << ": nothing was stored";
     }
 }
+#endif  // !_WIN32
 
 TEST_F(DatabasePathSettingTest, FailedWriteKeepsThePreviousValue) {
     WriteDatabasePath("/kept.dat");
 
+#ifndef _WIN32
     // A store that takes no more than a few bytes: the write itself fails.
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -191,6 +235,7 @@ TEST_F(DatabasePathSettingTest, FailedWriteKeepsThePreviousValue) {
 
     EXPECT_EQ(error, "Failed to set data for 'Path'");
     EXPECT_EQ(ReadDatabasePath(), "/kept.dat");
+#endif
 
     // Bytes that are no text in the file system's encoding would be stored
     // as another path: refused, and the old value stays.
@@ -198,6 +243,7 @@ TEST_F(DatabasePathSettingTest, FailedWriteKeepsThePreviousValue) {
     EXPECT_EQ(ReadDatabasePath(), "/kept.dat");
 }
 
+#ifndef _WIN32
 // What ReadDatabasePath gives to a user who is not root: "value:<path>" or
 // "error:<text>". Root reads in a child process that has become nobody;
 // anyone else reads here, as themselves.
@@ -304,5 +350,6 @@ TEST_F(DatabasePathSettingTest, StoreTheUserMayNotReadIsReported) {
         EXPECT_EQ(result, c.result);
     }
 }
+#endif  // !_WIN32
 
 }  // namespace

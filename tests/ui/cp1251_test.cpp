@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -42,10 +46,18 @@ TEST(Cp1251, EveryByteDecodesAsTheSystemConverterDoes) {
             EXPECT_EQ(ours.at(0).unicode(), 0x0098);
             continue;
         }
+#ifdef _WIN32
+        // Windows' own table of its code page 1251.
+        wchar_t wide = 0;
+        ASSERT_EQ(::MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, byte.data(), 1, &wide, 1), 1)
+            << "byte " << b;
+        const QString theirs(QChar(static_cast<char16_t>(wide)));
+#else
         QStringDecoder icu("windows-1251");
         ASSERT_TRUE(icu.isValid());
         const QString theirs = icu.decode(QByteArray(byte.data(), 1));
         EXPECT_FALSE(icu.hasError()) << "byte " << b;
+#endif
         EXPECT_EQ(ours, theirs) << "byte " << b;
     }
 }

@@ -1,9 +1,11 @@
 // The menu commands: New, Open, Save as, Close, Exit, Help, About and the
 // entries that do nothing; and the error box texts of the common failures.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QMenu>
 #include <csignal>
@@ -38,7 +40,7 @@ TEST_F(CommandsTest, OpenListsTheChosenFileAndRemembersIt) {
     ExpectRows(kOther, 14);
     EXPECT_EQ(Label("Label5")->text(), Count(2));
     EXPECT_EQ(StoredPath(), other);
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(other).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(other));
 
     // The dialog offers the file it chose last, empty the first time.
     ui::Dialogs::PrimeFileName(std::nullopt);
@@ -57,7 +59,7 @@ TEST_F(CommandsTest, CancelledOpenChangesNothing) {
     EXPECT_EQ(Errors(), std::vector<QString>());
     EXPECT_EQ(StoredPath(), path_);
     ExpectRows({Example()[0], Example()[1]}, 14);
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(path_).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(path_));
 }
 
 // The dialog accepts any typed name: the path is stored and bound, the rows
@@ -79,6 +81,7 @@ TEST_F(CommandsTest, OpenOfAMissingFileStoresItAndEmptiesTheTable) {
     EXPECT_EQ(Errors(), Only(QStringLiteral("File not found.")));
 }
 
+#ifndef _WIN32
 TEST_F(CommandsTest, OpenFailingToStoreThePathChangesNothing) {
     const QString other = PathOf(QStringLiteral("other.dat"));
     WriteFile(other, DatabaseBytes(kOther));
@@ -87,8 +90,9 @@ TEST_F(CommandsTest, OpenFailingToStoreThePathChangesNothing) {
     Choose("N3");
     EXPECT_EQ(Errors(), Only(QStringLiteral("Failed to create key ")));
     ExpectRows(Example(), 14);
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(path_).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(path_));
 }
+#endif  // !_WIN32
 
 struct SaveCase {
     const char* what;
@@ -119,7 +123,7 @@ TEST_P(SaveAsTest, CopiesTheDatabaseAndUsesTheCopy) {
     EXPECT_EQ(ui::Dialogs::History()[0].defaultSuffix, QStringLiteral("dat"));
     EXPECT_EQ(ReadFile(saved), DatabaseBytes(unsorted));
     EXPECT_EQ(StoredPath(), saved);
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(saved).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(saved));
     ExpectRows(unsorted, 14);
     EXPECT_EQ(Label("Label5")->text(), Count(2));
 
@@ -160,8 +164,10 @@ TEST_F(CommandsTest, SaveAsFailures) {
          QStringLiteral("File not found."), true, false},
         {"missing folder", [] {}, QStringLiteral("нет/b.dat"), QStringLiteral("Invalid filename."),
          true, true},
+#ifndef _WIN32
         {"store unwritable", [] { BreakStore(); }, QStringLiteral("c.dat"),
          QStringLiteral("Failed to create key "), false, false},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +189,7 @@ TEST_F(CommandsTest, SaveAsFailures) {
             EXPECT_EQ(StoredPath(), chosen);
         }
         const QString bound = c.bound ? chosen : path_;
-        EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(bound).toStdString());
+        EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(bound));
         // The table still shows the search result.
         ExpectRows({Example()[2]}, 14);
         ForgetPath();
@@ -304,6 +310,7 @@ TEST_F(CommandsTest, DeadEntriesDoNothing) {
     }
 }
 
+#ifndef _WIN32
 // Holds a write lock on the file from a child process, as another copy of
 // the program does while it writes.
 class LockHolder {
@@ -340,6 +347,7 @@ private:
     pid_t child_ = -1;
     bool locked_ = false;
 };
+#endif  // !_WIN32
 
 // What the error box says for the failures a user meets most.
 TEST_F(CommandsTest, ErrorBoxTextsOfTheCommonFailures) {
@@ -391,6 +399,7 @@ TEST_F(CommandsTest, ErrorBoxTextsOfTheCommonFailures) {
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+#ifndef _WIN32
 // Another program writing the file keeps the program from it: adding waits
 // for nobody and says so.
 TEST_F(CommandsTest, FileLockedByAnotherProgramIsASharingViolation) {
@@ -400,6 +409,7 @@ TEST_F(CommandsTest, FileLockedByAnotherProgramIsASharingViolation) {
     EXPECT_EQ(Errors(), Only(QStringLiteral("I/O error 32.")));
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace unit1_test

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -118,11 +119,11 @@ protected:
     }
 
     static void StorePath(const QString& path) {
-        settings::WriteDatabasePath(QFile::encodeName(path).toStdString());
+        settings::WriteDatabasePath(settings::FileNameBytes(path));
     }
 
     static QString StoredPath() {
-        return QFile::decodeName(QByteArray::fromStdString(settings::ReadDatabasePath()));
+        return settings::FileNameFromBytes(settings::ReadDatabasePath());
     }
 
     // The file that holds the remembered path: the one QSettings keeps for

@@ -11,7 +11,7 @@ TEST_F(StartupTest, StoredPathIsListedWithHeadingsAndTheBoxesAsTheyOpen) {
     const QString path = UseDatabase(Example());
     Start();
     EXPECT_EQ(Errors(), std::vector<QString>());
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(path).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(path));
     EXPECT_EQ(Grid()->model()->headerData(1, Qt::Horizontal).toString(), NameHeading());
     EXPECT_EQ(Grid()->model()->headerData(2, Qt::Horizontal).toString(), PhoneHeading());
     EXPECT_EQ(Cell(0, 0), QString());
@@ -38,24 +38,32 @@ TEST_F(StartupTest, PathWithCyrillicLettersIsTheFileSystemsBytes) {
     Start();
     EXPECT_EQ(Errors(), std::vector<QString>());
     ExpectRows(Example(), 14);
-    EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(path).toStdString());
+    EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(path));
 }
 
 // Nothing stored: the default "C:\" names no file here, so one error box,
 // then the window with the headings, empty rows and an empty count.
 TEST_F(StartupTest, FirstStartShowsOneErrorAndAnEmptyTable) {
     ForgetPath();
+#ifdef _WIN32
+    // There "C:\" is the root folder of the system's drive, which is no file.
+    const QString error = QStringLiteral("File access denied.");
+#else
     ASSERT_FALSE(QFileInfo::exists(QStringLiteral("C:\\")));
+    const QString error = QStringLiteral("File not found.");
+#endif
     Start();
-    EXPECT_EQ(Errors(), Only(QStringLiteral("File not found.")));
+    EXPECT_EQ(Errors(), Only(error));
     EXPECT_EQ(ui::Dialogs::History().size(), 1u);
     EXPECT_EQ(Form().DatabaseFile().path(), "C:\\");
     EXPECT_EQ(Grid()->model()->headerData(1, Qt::Horizontal).toString(), NameHeading());
     ExpectRows({}, 14);
     EXPECT_EQ(Label("Label5")->text(), QString());
     EXPECT_TRUE(Form().isVisible());
+#ifndef _WIN32
     // The default is never written.
     EXPECT_FALSE(QFileInfo::exists(StoreFile()));
+#endif
 }
 
 TEST_F(StartupTest, MissingFileIsReportedAndTheWindowOpens) {
@@ -68,6 +76,7 @@ TEST_F(StartupTest, MissingFileIsReportedAndTheWindowOpens) {
     EXPECT_FALSE(QFileInfo::exists(PathOf(QStringLiteral("gone.dat"))));
 }
 
+#ifndef _WIN32
 // A setting that cannot be read leaves the database unbound: no headings,
 // an empty table, and every file command fails with code 102 until Open
 // binds a path.
@@ -126,6 +135,7 @@ TEST_F(StartupTest, UnreadableSettingLeavesTheDatabaseUnbound) {
         TearDown();
     }
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace unit1_test

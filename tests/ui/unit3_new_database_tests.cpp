@@ -21,6 +21,7 @@
 #include <string>
 
 #include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "ui/Unit3.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
@@ -55,8 +56,15 @@ QStringList Entries(const QString& folder) {
                                   QDir::NoDotAndDotDot);
 }
 
+// The separator the window puts between the folder and the name.
+#ifdef _WIN32
+const QLatin1Char kSeparator('\\');
+#else
+const QLatin1Char kSeparator('/');
+#endif
+
 std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return settings::FileNameBytes(path);
 }
 
 class NewDatabaseWindow : public ::testing::Test {
@@ -169,7 +177,7 @@ TEST_P(NewDatabasePaths, CreatesTheEmptyFileRemembersTheJoinedPathAndHides) {
     EXPECT_TRUE(created.isFile());
     EXPECT_EQ(created.size(), 0);
     // Stored exactly as joined: neither box is trimmed or tidied.
-    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(folder + QLatin1Char('/') + c.name + ".dat"));
+    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(folder + kSeparator + c.name + ".dat"));
     // The database in use is not touched.
     EXPECT_EQ(ReadFile(previous_), kPreviousContent);
     ExpectTexts(c.name, folder);
@@ -211,7 +219,7 @@ TEST_F(NewDatabaseWindow, MissingFolderShowsInvalidFilenameAndKeepsEverything) {
     EXPECT_TRUE(Dialogs::History().empty());
     EXPECT_FALSE(form_->isVisible());
     EXPECT_TRUE(QFileInfo(folder + "/base.dat").isFile());
-    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(folder + "/base.dat"));
+    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(folder + kSeparator + "base.dat"));
 }
 
 TEST_F(NewDatabaseWindow, FolderInTheWayIsAnErrorNotAQuestion) {
@@ -230,6 +238,7 @@ TEST_F(NewDatabaseWindow, FolderInTheWayIsAnErrorNotAQuestion) {
     ExpectPreviousDatabaseKept();
 }
 
+#ifndef _WIN32
 TEST_F(NewDatabaseWindow, StoringFailsKeepsTheCreatedFileAndTheWindow) {
     // A folder where the settings file belongs keeps the path from being
     // stored, also for root.
@@ -260,6 +269,7 @@ TEST_F(NewDatabaseWindow, StoringFailsKeepsTheCreatedFileAndTheWindow) {
     ASSERT_TRUE(QFile::rename(saved, storeFile));
     EXPECT_EQ(ReadFile(previous_), kPreviousContent);
 }
+#endif  // !_WIN32
 
 // ---- a file that is already there ----------------------------------------
 
@@ -297,7 +307,7 @@ TEST_P(ExistingFile, AsksFirstAndOnlyYesEmptiesIt) {
 
     if (c.replaced) {
         EXPECT_EQ(ReadFile(existing), QByteArray());
-        EXPECT_EQ(settings::ReadDatabasePath(), Bytes(existing));
+        EXPECT_EQ(settings::ReadDatabasePath(), Bytes(target_.path() + kSeparator + "base.dat"));
         EXPECT_FALSE(form_->isVisible());
     } else {
         EXPECT_EQ(ReadFile(existing), content);
@@ -336,7 +346,7 @@ TEST_F(NewDatabaseWindow, BrowseAnsweredReplacesOnlyTheFolderBox) {
     // The chosen folder is where "Ok" creates the file.
     Click("Button2");
     EXPECT_TRUE(QFileInfo(target_.filePath("base.dat")).isFile());
-    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(target_.path() + "/base.dat"));
+    EXPECT_EQ(settings::ReadDatabasePath(), Bytes(target_.path() + kSeparator + "base.dat"));
 }
 
 TEST_F(NewDatabaseWindow, BrowseCancelledLeavesBothBoxesAlone) {
