@@ -240,7 +240,7 @@ public:
         State() = {n, 0, error, persistent, {}, 0};
         auto& calls = db::platform::Calls();
         calls.open = [](const char* p, int f, mode_t m) {
-            if ((f & O_CREAT) != 0 && State().refuseNewFiles != 0) {
+            if ((f & O_CREAT) != 0 && State().refuseNewFiles != 0 && !InStateFolder(p)) {
                 errno = State().refuseNewFiles;
                 return -1;
             }
@@ -284,13 +284,20 @@ public:
             return Fail("rename") ? -1 : Real().rename(a, b);
         };
         calls.unlink = [](const char* p) { return Fail("unlink") ? -1 : Real().unlink(p); };
+        calls.mkdir = [](const char* p, mode_t m) {
+            return Fail("mkdir") ? -1 : Real().mkdir(p, m);
+        };
+        calls.realpath = [](const char* p, char* r) -> char* {
+            return Fail("realpath") ? nullptr : Real().realpath(p, r);
+        };
     }
     ~FailingCalls() { db::platform::Calls() = db::platform::RealCalls(); }
     FailingCalls(const FailingCalls&) = delete;
     FailingCalls& operator=(const FailingCalls&) = delete;
 
     // From now on every open that would create a file fails with `error`
-    // (none: 0), apart from the count: a folder where no new file may be made.
+    // (none: 0), apart from the count: a folder where no new file may be
+    // made. The user's state folder, where journals go, is not refused.
     void RefuseNewFiles(int error) { State().refuseNewFiles = error; }
 
     // Calls seen so far, and the names of those that failed.
@@ -311,6 +318,11 @@ private:
         return fault;
     }
     static const db::platform::SystemCalls& Real() { return db::platform::RealCalls(); }
+    static bool InStateFolder(const char* path) {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        return state != nullptr && *state != '\0' &&
+               std::string_view(path).starts_with(std::string(state) + "/");
+    }
     static bool Fail(const char* name) {
         Fault& fault = State();
         ++fault.count;
