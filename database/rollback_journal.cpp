@@ -149,8 +149,8 @@ RollbackJournal::RollbackJournal(File& file, const FileIdentity& identity) {
     const std::string folder = StateFolder(true);
     if (folder.empty()) throw IoError(kPathNotFound);
     path_ = folder + JournalName(identity);
-    journal_ = CreatePrivateFile(path_);
     try {
+        journal_ = CreatePrivateFile(path_);
         // Held exclusively, the file cannot change under the copy; should
         // it end early all the same, the journal keeps what is there.
         std::uint64_t length = file.Size();

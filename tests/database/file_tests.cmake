@@ -7,6 +7,7 @@ add_executable(database_file_tests
   add_delete_test.cpp
   locking_test.cpp
   fault_injection_test.cpp
+  journal_test.cpp
   io_error_test.cpp
   state_folder.cpp
 )
