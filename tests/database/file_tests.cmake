@@ -8,6 +8,8 @@ add_executable(database_file_tests
   locking_test.cpp
   fault_injection_test.cpp
   journal_test.cpp
+  refused_rename_test.cpp
+  left_files_test.cpp
   io_error_test.cpp
   state_folder.cpp
 )
