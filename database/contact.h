@@ -47,6 +47,16 @@ public:
     // Room for about `bytes` of field text and `contacts` records.
     void reserve(std::size_t bytes, std::size_t contacts);
 
+    // Takes `bytes` (a database file read whole) as the arena, so that a
+    // file of one huge line needs no second copy of it. Until
+    // finish_adopting, push_back moves each field down behind the fields
+    // before it, within the same bytes; every field pushed must lie at or
+    // after that place (as the parser's views of those bytes do, fields
+    // being never longer than the lines they come from) or outside them.
+    void adopt(std::string&& bytes);
+    std::string_view adopted() const { return arena_; }
+    void finish_adopting();
+
     // Keeps the contacts whose positions are listed, in the listed order.
     // Positions may repeat; the arena is shared, not copied per contact.
     void reorder(const std::vector<std::size_t>& positions);
@@ -75,6 +85,8 @@ private:
     };
     std::string arena_;
     std::vector<Record> records_;
+    bool adopting_ = false;
+    std::size_t used_ = 0;  // of the adopted arena, while adopting
 };
 
 }  // namespace db

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 
 #include "database/contact.h"
@@ -8,10 +9,31 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
     constexpr std::size_t kMaxField = UINT32_MAX;
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
-    records_.push_back({arena_.size(), static_cast<std::uint32_t>(name.size()),
-                        static_cast<std::uint32_t>(phone.size())});
-    arena_.append(name);
-    arena_.append(phone);
+    const std::size_t at = adopting_ ? used_ : arena_.size();
+    records_.push_back(
+        {at, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(phone.size())});
+    if (!adopting_) {
+        arena_.append(name);
+        arena_.append(phone);
+        return;
+    }
+    // Moving the name down cannot reach the phone's bytes: they follow the
+    // name's line in the file.
+    if (!name.empty()) std::memmove(arena_.data() + at, name.data(), name.size());
+    if (!phone.empty()) std::memmove(arena_.data() + at + name.size(), phone.data(), phone.size());
+    used_ = at + name.size() + phone.size();
+}
+
+void ContactList::adopt(std::string&& bytes) {
+    arena_ = std::move(bytes);
+    records_.clear();
+    adopting_ = true;
+    used_ = 0;
+}
+
+void ContactList::finish_adopting() {
+    arena_.resize(used_);
+    adopting_ = false;
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {

@@ -65,6 +65,23 @@ void WriteContacts(platform::Replacement& replacement, const ContactList& contac
     }
 }
 
+// The file from its start to its end, in a buffer of its size: the file is
+// held against writers, so it only grows meanwhile where there are no locks.
+std::string ReadWholeFile(platform::File& file) {
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const std::size_t n = file.ReadAt(have, bytes.data() + have, bytes.size() - have);
+        if (n == 0) break;
+        have += n;
+    }
+    bytes.resize(have);
+    char more[4096];
+    for (std::size_t n; (n = file.ReadAt(have, more, sizeof more)) != 0; have += n)
+        bytes.append(more, n);
+    return bytes;
+}
+
 }  // namespace
 
 void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held) {
@@ -79,11 +96,11 @@ ContactList ReadAllContacts(const DatabaseFile& file) {
 
 ContactList ReadAllContacts(const std::string& path) {
     platform::File file = platform::OpenForReading(path);
-    RecordParser parser;
-    ContactList contacts;
-    ReadRecords(file, parser, &contacts, true);
+    std::string bytes = ReadWholeFile(file);
     file.Close();
-    return contacts;
+    // The list keeps its fields in the very bytes read, so a file of one
+    // huge line costs its size once, not twice.
+    return ParseDatabaseBytesInPlace(std::move(bytes));
 }
 
 void AppendContact(const DatabaseFile& file, const Contact& contact) {

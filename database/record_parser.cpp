@@ -109,6 +109,12 @@ bool RecordParser::ReadLine(std::string_view& text) {
             pos_ = static_cast<std::size_t>(next - begin);
             return true;
         }
+        // So is a last line without line end, with nothing to drop.
+        if (finished_ && FindSpecial(begin + pos_, end) == end) {
+            text = {begin + pos_, input_.size() - pos_};
+            pos_ = input_.size();
+            return true;
+        }
         lineBuffer_.clear();
         inLine_ = true;
     }
@@ -249,6 +255,19 @@ ContactList ParseDatabaseBytes(std::string_view bytes) {
     parser.Feed(bytes);
     parser.FinishInput();
     ParseRecordsInto(parser, contacts);
+    return contacts;
+}
+
+ContactList ParseDatabaseBytesInPlace(std::string bytes) {
+    ContactList contacts;
+    const std::size_t records = bytes.size() / 32 + 1;
+    contacts.adopt(std::move(bytes));
+    contacts.reserve(0, records);
+    RecordParser parser;
+    parser.Feed(contacts.adopted());
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+    contacts.finish_adopting();
     return contacts;
 }
 

@@ -36,7 +36,10 @@ constexpr std::string_view kTemporaryEnd = ".tmp";
 std::string TemporaryStart(const std::string& folder, const std::string& name) {
     const std::size_t fixed = folder.size() + 3 + kTagDigits + kTemporaryEnd.size();
     const std::size_t room = fixed >= kMaxPath ? 0 : std::min<std::size_t>(200, kMaxPath - fixed);
-    return "." + name.substr(0, room) + ".";
+    std::string start = ".";
+    start.append(name, 0, room);
+    start.push_back('.');
+    return start;
 }
 
 std::string TemporaryName(const std::string& folder, const std::string& name) {
