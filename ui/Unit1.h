@@ -16,8 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "database/contact.h"
-#include "database/database_file.h"
+#include "database/directory.h"
 
 class QFrame;
 class QLabel;
@@ -46,7 +45,7 @@ public:
     void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
 
     // The database in use.
-    const db::DatabaseFile& DatabaseFile() const { return database_; }
+    const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
 
     // ---- handlers ------------------------------------------------------
 
@@ -92,25 +91,20 @@ private:
     bool RunEvent(const std::function<void()>& handler);
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
-    // Rows 1 to n (n the contacts read) emptied, then the found contacts
-    // listed from row 1.
-    void ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
-    // Empties the listed rows, and also rows an earlier, longer listing
-    // left behind a gap (after Close on a file that another program had
-    // shortened), so that a listing or result never stands above rows of
-    // contacts that are not in it.
-    void ClearShownRows();
-    void NoteRowsWritten(int lastRow);
+    // Lists contacts already read (or just written) in place of the table's
+    // listing and reports their count in Label5, as ShowAllContacts does
+    // after its read.
+    void ListContacts(const db::ContactList& contacts);
+    // Asks before Save as replaces a file other than the database in use.
+    bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
 
-    db::DatabaseFile database_;
+    // The database in use; the contacts the table shows live in it.
+    db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;
-    // One past the last row a listing or result wrote since the table was
-    // last emptied.
-    int rowsWritten_ = 1;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;

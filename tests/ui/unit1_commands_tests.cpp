@@ -111,12 +111,19 @@ TEST_P(SaveAsTest, CopiesTheDatabaseAndUsesTheCopy) {
     const Rows unsorted = {Example()[3], Example()[0]};
     WriteFile(path_, DatabaseBytes(unsorted));
 
+    // Another file that exists is replaced only after a question; the
+    // database in use is not asked about.
+    const bool asks = c.existsFirst && saved != path_;
     ui::Dialogs::PrimeFileName(typed);
+    if (asks) ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
     Choose("N5");
     EXPECT_EQ(Errors(), std::vector<QString>());
-    ASSERT_EQ(ui::Dialogs::History().size(), 1u);
+    ASSERT_EQ(ui::Dialogs::History().size(), asks ? 2u : 1u);
     EXPECT_EQ(ui::Dialogs::History()[0].kind, ui::Dialogs::Kind::SaveFile);
     EXPECT_EQ(ui::Dialogs::History()[0].defaultSuffix, QStringLiteral("dat"));
+    if (asks) {
+        EXPECT_EQ(ui::Dialogs::History()[1].kind, ui::Dialogs::Kind::Question);
+    }
     EXPECT_EQ(ReadFile(saved), DatabaseBytes(unsorted));
     EXPECT_EQ(StoredPath(), saved);
     EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(saved).toStdString());
@@ -155,11 +162,12 @@ TEST_F(CommandsTest, SaveAsFailures) {
         bool stored;  // the setting points to the chosen file afterwards
         bool bound;   // and the binding
     };
+    // Nothing is remembered or bound before the copy is written.
     const Case cases[] = {
         {"database in use gone", [this] { QFile::remove(path_); }, QStringLiteral("a.dat"),
-         QStringLiteral("File not found."), true, false},
+         QStringLiteral("File not found."), false, false},
         {"missing folder", [] {}, QStringLiteral("нет/b.dat"), QStringLiteral("Invalid filename."),
-         true, true},
+         false, false},
         {"store unwritable", [] { BreakStore(); }, QStringLiteral("c.dat"),
          QStringLiteral("Failed to create key "), false, false},
     };
