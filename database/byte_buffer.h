@@ -49,9 +49,11 @@ public:
     }
     // Room for `capacity` bytes whose content does not matter: nothing is
     // copied when it has to grow.
+    // Much more room than asked for is given back, so that a small file
+    // read after a large one does not keep the large one's memory.
     void ReserveDiscarding(std::size_t capacity) {
         size_ = 0;
-        if (capacity <= capacity_) return;
+        if (capacity <= capacity_ && capacity_ / 4 <= capacity) return;
         bytes_.reset();
         capacity_ = 0;
         Reserve(capacity);

@@ -77,7 +77,7 @@ inline const char* FindLineByte(const char* p, const char* end) {
 struct LineMasks {
     std::uint64_t cr = 0;
     std::uint64_t lf = 0;
-    std::uint64_t mark = 0;
+    std::uint64_t mark = 0;  // not zero when a byte 26 is among them
 };
 
 #if defined(__SSE2__)
@@ -99,7 +99,12 @@ inline LineMasks LineMasksAt(const char* p, std::size_t length = 64) {
     if (length == 64) {
         masks.cr = Mask64(p, _mm_set1_epi8(kCr));
         masks.lf = Mask64(p, _mm_set1_epi8(kLf));
-        masks.mark = Mask64(p, _mm_set1_epi8(kEndMark));
+        // Byte 26 is rare: whether there is one is enough, not where.
+        const __m128i mark = _mm_set1_epi8(kEndMark);
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(Load(p), mark), _mm_cmpeq_epi8(Load(p + 16), mark)),
+            _mm_or_si128(_mm_cmpeq_epi8(Load(p + 32), mark), _mm_cmpeq_epi8(Load(p + 48), mark)));
+        masks.mark = static_cast<unsigned>(_mm_movemask_epi8(any));
         return masks;
     }
 #endif

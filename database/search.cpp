@@ -110,6 +110,9 @@ public:
                          std::vector<std::size_t>& found) const {
         const std::size_t n = contacts.size();
         if (n == 0) return;
+        // Room for every contact at once: a broad result would otherwise be
+        // copied at each growth, and pages never written cost nothing.
+        found.reserve(n);
         const char* const base = contacts.Bytes().data();
         const std::size_t total = contacts.EndOf(n - 1);
         const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(base);
