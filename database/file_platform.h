@@ -11,19 +11,16 @@
 // A file that another copy holds gives IoError(32). Every failing call
 // throws IoError with the nearest Windows code.
 //
-// file_posix.cpp implements this for POSIX; a Windows file of the same
-// interface can sit beside it.
+// This header names no type of any operating system. file_posix.cpp
+// implements it for POSIX (its own calls are in file_posix.h); a Windows
+// file of the same interface can sit beside it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <sys/types.h>
-#endif
 
 namespace db::platform {
 
@@ -53,17 +50,12 @@ public:
     void Sync();
     void Close();
 
-#if !defined(_WIN32)
-    using Handle = int;
+    // The platform's own handle, opaque here: a descriptor on POSIX, a
+    // HANDLE on Windows. -1 is no handle on both.
+    using Handle = std::intptr_t;
     static constexpr Handle kNoHandle = -1;
-#else
-    using Handle = void*;
-    static constexpr Handle kNoHandle = nullptr;
-#endif
     explicit File(Handle handle) : handle_(handle) {}
-    Handle handle() const {
-        return handle_;
-    }
+    Handle handle() const { return handle_; }
 
 private:
     Handle handle_ = kNoHandle;
@@ -115,58 +107,9 @@ public:
     void Commit();
 
 private:
-    void Flush();
-    void Abandon() noexcept;
-    void TakeOverOwnerAndMode();
-    void StartInPlace(File* target);
-
-    std::string target_;
-    std::string folder_;
-    std::string temporary_;
-    File lock_;
-    File output_;
-    bool created_ = false;
-    bool committed_ = false;
-    bool existed_ = false;
-    unsigned mode_ = 0;
-    long long owner_ = -1;
-    long long group_ = -1;
-    std::string buffer_;
-    // In place: the locked file written, its old bytes, whether it was
-    // emptied already, and how much of the new content it holds.
-    File* inPlace_ = nullptr;
-    std::string previous_;
-    bool truncated_ = false;
-    std::uint64_t written_ = 0;
+    // What the platform needs to carry from the constructor to Commit.
+    struct State;
+    std::unique_ptr<State> state_;
 };
-
-#if !defined(_WIN32)
-// The system calls of the POSIX file layer. Tests replace entries to make a
-// chosen call fail; everything else must go through Calls().
-struct SystemCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*close)(int fd);
-    ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
-    ssize_t (*pwrite)(int fd, const void* buffer, size_t size, off_t offset);
-    ssize_t (*write)(int fd, const void* buffer, size_t size);
-    int (*fsync)(int fd);
-    int (*ftruncate)(int fd, off_t length);
-    int (*fstat)(int fd, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
-    int (*lstat)(const char* path, struct stat* status);
-    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
-    // Takes a non-blocking lock on the whole file, shared or exclusive; a
-    // lock held elsewhere fails with EAGAIN or EACCES.
-    int (*lock)(int fd, bool exclusive);
-    int (*fchmod)(int fd, mode_t mode);
-    int (*fchown)(int fd, uid_t owner, gid_t group);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-};
-
-// The table in use, which tests may change, and the real calls.
-SystemCalls& Calls();
-const SystemCalls& RealCalls();
-#endif
 
 }  // namespace db::platform

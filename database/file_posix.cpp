@@ -1,5 +1,7 @@
 #if !defined(_WIN32)
 
+#include "database/file_posix.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <string>
 
-#include "database/file_platform.h"
 #include "database/io_error.h"
 
 namespace db::platform {
@@ -180,7 +181,7 @@ void CheckPath(const std::string& path) {
 }
 
 File::~File() {
-    if (handle_ != kNoHandle) (void)Calls().close(handle_);
+    if (handle_ != kNoHandle) (void)Calls().close(static_cast<int>(handle_));
 }
 
 File::File(File&& other) noexcept : handle_(other.handle_) {
@@ -189,7 +190,7 @@ File::File(File&& other) noexcept : handle_(other.handle_) {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (handle_ != kNoHandle) (void)Calls().close(handle_);
+        if (handle_ != kNoHandle) (void)Calls().close(static_cast<int>(handle_));
         handle_ = other.handle_;
         other.handle_ = kNoHandle;
     }
@@ -198,7 +199,8 @@ File& File::operator=(File&& other) noexcept {
 
 std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t n = Calls().pread(handle_, buffer, size, static_cast<off_t>(offset));
+        const ssize_t n =
+            Calls().pread(Descriptor(*this), buffer, size, static_cast<off_t>(offset));
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) ThrowErrno(errno);
     }
@@ -207,7 +209,8 @@ std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
 void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t size = std::min(bytes.size(), kWriteChunk);
-        const ssize_t n = Calls().pwrite(handle_, bytes.data(), size, static_cast<off_t>(offset));
+        const ssize_t n =
+            Calls().pwrite(Descriptor(*this), bytes.data(), size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -220,25 +223,26 @@ void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 std::uint64_t File::Size() {
     struct stat status;
-    if (Calls().fstat(handle_, &status) != 0) ThrowErrno(errno);
+    if (Calls().fstat(Descriptor(*this), &status) != 0) ThrowErrno(errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 
 void File::Truncate(std::uint64_t length) {
-    while (Calls().ftruncate(handle_, static_cast<off_t>(length)) != 0)
+    while (Calls().ftruncate(Descriptor(*this), static_cast<off_t>(length)) != 0)
         if (errno != EINTR) ThrowErrno(errno);
 }
 
 void File::Sync() {
-    while (Calls().fsync(handle_) != 0)
+    while (Calls().fsync(Descriptor(*this)) != 0)
         if (errno != EINTR) ThrowErrno(errno);
 }
 
 void File::Close() {
-    const int fd = handle_;
+    const Handle handle = handle_;
     handle_ = kNoHandle;
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (fd != kNoHandle && Calls().close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    if (handle != kNoHandle && Calls().close(static_cast<int>(handle)) != 0 && errno != EINTR)
+        ThrowErrno(errno);
 }
 
 File OpenForReading(const std::string& path) {
@@ -249,7 +253,54 @@ File OpenForAppending(const std::string& path) {
     return OpenLocked(path, true);
 }
 
-Replacement::Replacement(const std::string& path, File* held) {
+// The new file beside the target, or the target itself when it is
+// rewritten in place.
+struct Replacement::State {
+    void Open(const std::string& path, File* held);
+    void Flush();
+    void Abandon() noexcept;
+    void TakeOverOwnerAndMode();
+    void StartInPlace(File* target);
+    void Commit();
+
+    std::string target_;
+    std::string folder_;
+    std::string temporary_;
+    File lock_;
+    File output_;
+    bool created_ = false;
+    bool committed_ = false;
+    bool existed_ = false;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    std::string buffer_;
+    // In place: the locked file written, its old bytes, whether it was
+    // emptied already, and how much of the new content it holds.
+    File* inPlace_ = nullptr;
+    std::string previous_;
+    bool truncated_ = false;
+    std::uint64_t written_ = 0;
+};
+
+Replacement::Replacement(const std::string& path, File* held) : state_(std::make_unique<State>()) {
+    state_->Open(path, held);
+}
+
+Replacement::~Replacement() {
+    if (!state_->committed_) state_->Abandon();
+}
+
+void Replacement::Write(std::string_view bytes) {
+    state_->buffer_.append(bytes);
+    if (state_->buffer_.size() >= kWriteChunk) state_->Flush();
+}
+
+void Replacement::Commit() {
+    state_->Commit();
+}
+
+void Replacement::State::Open(const std::string& path, File* held) {
     CheckPath(path);
     struct stat status;
     for (int attempt = 0;; ++attempt) {
@@ -266,7 +317,7 @@ Replacement::Replacement(const std::string& path, File* held) {
             if (error.code() == kFileNotFound && attempt < kMaxAttempts) continue;
             throw;
         }
-        if (Calls().fstat(lock_.handle(), &status) != 0) ThrowErrno(errno);
+        if (Calls().fstat(Descriptor(lock_), &status) != 0) ThrowErrno(errno);
         break;
     }
     if (existed_) {
@@ -275,7 +326,7 @@ Replacement::Replacement(const std::string& path, File* held) {
             // The caller read the file it holds; replacing another one would
             // overwrite what it has not seen.
             struct stat heldStatus;
-            if (Calls().fstat(held->handle(), &heldStatus) != 0) ThrowErrno(errno);
+            if (Calls().fstat(Descriptor(*held), &heldStatus) != 0) ThrowErrno(errno);
             if (!SameFile(heldStatus, status)) throw IoError(kSharingViolation);
         }
         mode_ = status.st_mode & 07777;
@@ -331,27 +382,23 @@ Replacement::Replacement(const std::string& path, File* held) {
     }
 }
 
-Replacement::~Replacement() {
-    if (!committed_) Abandon();
-}
-
-void Replacement::TakeOverOwnerAndMode() {
-    const int fd = output_.handle();
+void Replacement::State::TakeOverOwnerAndMode() {
+    const int fd = Descriptor(output_);
     struct stat status;
     if (Calls().fstat(fd, &status) != 0) ThrowErrno(errno);
     // Ownership is kept as far as the system lets us, best effort: all of
     // it for root rewriting another user's file; the group for a user who
     // may not give the file away but belongs to its group. Changing the
     // owner clears set-id bits, so the mode comes after.
-    const uid_t owner = static_cast<uid_t>(owner_);
-    const gid_t group = static_cast<gid_t>(group_);
+    const uid_t owner = owner_;
+    const gid_t group = group_;
     bool kept = status.st_uid == owner && status.st_gid == group;
     if (!kept && status.st_uid != owner) kept = Calls().fchown(fd, owner, group) == 0;
     if (!kept && status.st_gid != group) (void)Calls().fchown(fd, static_cast<uid_t>(-1), group);
     if (Calls().fchmod(fd, static_cast<mode_t>(mode_)) != 0) ThrowErrno(errno);
 }
 
-void Replacement::StartInPlace(File* target) {
+void Replacement::State::StartInPlace(File* target) {
     inPlace_ = target;
     // The old bytes, to put back should the new ones fail part-way: in place
     // there is no old file to fall back on.
@@ -367,7 +414,7 @@ void Replacement::StartInPlace(File* target) {
     previous_.resize(have);
 }
 
-void Replacement::Abandon() noexcept {
+void Replacement::State::Abandon() noexcept {
     if (inPlace_ != nullptr) {
         if (!truncated_) return;
         // Best effort: the error that brought us here is what gets reported.
@@ -389,12 +436,7 @@ void Replacement::Abandon() noexcept {
     }
 }
 
-void Replacement::Write(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kWriteChunk) Flush();
-}
-
-void Replacement::Flush() {
+void Replacement::State::Flush() {
     if (inPlace_ != nullptr) {
         if (!truncated_) {
             inPlace_->Truncate(0);
@@ -407,7 +449,7 @@ void Replacement::Flush() {
     }
     std::string_view bytes = buffer_;
     while (!bytes.empty()) {
-        const ssize_t n = Calls().write(output_.handle(), bytes.data(), bytes.size());
+        const ssize_t n = Calls().write(Descriptor(output_), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -418,7 +460,7 @@ void Replacement::Flush() {
     buffer_.clear();
 }
 
-void Replacement::Commit() {
+void Replacement::State::Commit() {
     Flush();
     if (inPlace_ != nullptr) {
         inPlace_->Sync();

@@ -25,7 +25,7 @@
 
 #include "database/contact.h"
 #include "database/database_file.h"
-#include "database/file_platform.h"
+#include "database/file_posix.h"
 #include "database/io_error.h"
 
 namespace db {
