@@ -86,14 +86,27 @@ File OpenForAppending(const std::string& path);
 // Until Commit returns, destroying the replacement removes the new file
 // and leaves the old one as it was.
 //
-// One exception: an existing, writable file in a folder where no new file
-// may be made (creating it fails with EACCES, EPERM or EROFS) is rewritten
-// in place, still under the exclusive lock, through the locked file
-// (`held`, or its own): emptied, written, synced, and closed by Commit with
-// the close checked. The file keeps its owner, group and bits as they are.
-// A failure part-way puts the old bytes back as best it can; only when that
-// fails as well is the file left short. A new file in such a folder is
-// still refused with code 5.
+// Where the new file cannot take the old one's place, an existing, writable
+// file is rewritten in place instead, still under the exclusive lock,
+// through the locked file (`held`, or its own), and closed by Commit with
+// the close checked: when no new file may be made in its folder (creating
+// it fails with EACCES, EPERM or EROFS), and when the rename is refused
+// (EPERM for another user's file in a sticky folder, EBUSY for a file that
+// is a mount of its own, EXDEV, EACCES), the new file then removed. The file
+// keeps its identity, owner, group and bits. This is crash-safe through the
+// rollback journal (rollback_journal.h): after a crash or a failure
+// part-way the file, once opened again, holds its old content or its new
+// one. A new file in such a folder is still refused with code 5.
+//
+// Every opening, reading included, first settles the journal a crash may
+// have left of the file; see rollback_journal.h.
+//
+// The new file beside the target is held with a lock while it is written;
+// before it is made, the new files of earlier writers of the same database
+// that nobody holds any more (killed before their rename) are removed.
+//
+// A lock call that says the file system has no locks counts as a lock
+// taken: the program then works without them.
 class Replacement {
 public:
     explicit Replacement(const std::string& path, File* held = nullptr);
@@ -111,5 +124,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Lets a write beyond the file size limit of the process fail with code 223,
+// reported like any failed write, where the system would otherwise end the
+// program (SIGXFSZ on POSIX). The program calls it first thing.
+void IgnoreFileSizeSignal();
 
 }  // namespace db::platform
