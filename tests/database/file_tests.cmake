@@ -8,6 +8,7 @@ add_executable(database_file_tests
   locking_test.cpp
   fault_injection_test.cpp
   io_error_test.cpp
+  database_form_test.cpp
 )
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)
