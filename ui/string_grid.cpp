@@ -47,7 +47,12 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kHeaderHeight}; }
+    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+
+    void SetHeight(int height) {
+        height_ = height;
+        updateGeometry();
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -63,6 +68,9 @@ protected:
         DrawCellText(painter, rect.adjusted(0, 0, -1, -1), text);
         painter->restore();
     }
+
+private:
+    int height_ = kHeaderHeight;
 };
 
 // The body cells: the number column in the button-face colour, data cells in
@@ -85,6 +93,8 @@ public:
         } else if (selected && !focused) {
             background = QPalette::Highlight;
             foreground = QPalette::HighlightedText;
+        } else if (option.features.testFlag(QStyleOptionViewItem::Alternate)) {
+            background = QPalette::AlternateBase;
         }
         painter->save();
         painter->fillRect(option.rect, palette.color(background));
@@ -124,9 +134,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new GridMod
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    for (int column = 0; column < kColumnCount; ++column) {
-        columns->resizeSection(column, kColumnWidths[column]);
-    }
+    RestoreLayoutColumns();
     connect(columns, &QHeaderView::sectionMoved, this, [this] { KeepNumberColumnFirst(); });
 
     QHeaderView* rows = verticalHeader();
@@ -202,6 +210,24 @@ void StringGrid::SetCurrentCell(int column, int row) {
     current_ = {std::clamp(column, 1, kColumnCount - 1), std::clamp(row, 1, RowCount() - 1)};
     anchor_ = current_;
     ShowCursor();
+}
+
+void StringGrid::SetCellHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(pixels + kGridLine);
+    static_cast<GridHeader*>(horizontalHeader())->SetHeight(pixels + kGridLine);
+    updateGeometries();
+}
+
+int StringGrid::CellHeight() const {
+    return verticalHeader()->defaultSectionSize() - kGridLine;
+}
+
+void StringGrid::RestoreLayoutColumns() {
+    QHeaderView* columns = horizontalHeader();
+    for (int column = 0; column < kColumnCount; ++column) {
+        columns->moveSection(columns->visualIndex(column), column);
+        columns->resizeSection(column, kColumnWidths[column]);
+    }
 }
 
 GridModel* StringGrid::gridModel() const {
@@ -369,7 +395,7 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     const CellPos from = modifiers.testFlag(Qt::ShiftModifier) ? anchor_ : current_;
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     const int lastRow = RowCount() - 1;
-    const int page = std::max(1, viewport()->height() / kRowHeight);
+    const int page = std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
     int visual = VisualColumn(from.column);
     int row = from.row;
     switch (action) {
