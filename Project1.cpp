@@ -11,9 +11,12 @@
 #include "ui/Unit4.h"
 #include "ui/app_icon.h"
 #include "ui/font_substitutions.h"
+#include "ui/table_popup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Before assistive technology first asks for the application.
+    ui::InstallPopupAccessibility();
 
     // Qt's own texts in Russian: the buttons of the message boxes and the
     // file dialogs read as they do on a Russian system.

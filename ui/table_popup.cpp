@@ -1,11 +1,13 @@
 #include "ui/table_popup.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QAccessibleObject>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
 
 #include "ui/grid_model.h"
 #include "ui/string_grid.h"
@@ -53,51 +55,78 @@ private:
     QMenu* menu_;
 };
 
-// A main window whose shown pop-up menus count among its children, after
-// its own widgets; each menu already names the window as its parent.
-class WindowWithPopups : public QAccessibleWidget {
-public:
-    explicit WindowWithPopups(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
-
-    int childCount() const override {
-        return QAccessibleWidget::childCount() + static_cast<int>(Popups().size());
-    }
-
-    QAccessibleInterface* child(int index) const override {
-        const int own = QAccessibleWidget::childCount();
-        if (index < own) return QAccessibleWidget::child(index);
-        const QList<QMenu*> popups = Popups();
-        if (index - own >= popups.size()) return nullptr;
-        return QAccessible::queryAccessibleInterface(popups.at(index - own));
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child != nullptr) {
-            const qsizetype popup = Popups().indexOf(qobject_cast<QMenu*>(child->object()));
-            if (popup >= 0) return QAccessibleWidget::childCount() + static_cast<int>(popup);
+// A menu of its own, opened at a point: not one of a menu bar or another
+// menu, whose entry already leads to it.
+bool IsStandalonePopup(const QMenu* menu) {
+    for (const QObject* object : menu->menuAction()->associatedObjects()) {
+        if (qobject_cast<const QMenu*>(object) != nullptr ||
+            qobject_cast<const QMenuBar*>(object) != nullptr) {
+            return false;
         }
-        return QAccessibleWidget::indexOfChild(child);
     }
+    return true;
+}
+
+// The application as Qt presents it, its windows as children, and besides
+// them every stand-alone pop-up menu while it is shown. Qt leaves pop-ups
+// out of the application's children, while each menu names the
+// application as its parent, so a screen reader walking the tree from the
+// application never finds a context menu.
+class ApplicationWithPopups : public QAccessibleObject {
+public:
+    ApplicationWithPopups() : QAccessibleObject(QCoreApplication::instance()) {}
+
+    QWindow* window() const override { return nullptr; }
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr ? static_cast<int>(Children().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList children = Children();
+        if (index < 0 || index >= children.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (QWindow* focus = QGuiApplication::focusWindow()) return focus->accessibleRoot();
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name:
+                return QGuiApplication::applicationName();
+            case QAccessible::Description:
+                return QGuiApplication::applicationFilePath();
+            default:
+                return {};
+        }
+    }
+    QAccessible::Role role() const override { return QAccessible::Application; }
+    QAccessible::State state() const override { return {}; }
 
 private:
-    QList<QMenu*> Popups() const {
-        QList<QMenu*> shown;
-        for (QMenu* menu : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-            if (menu->isVisible() && menu->isWindow()) shown << menu;
+    static QObjectList Children() {
+        QObjectList children;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            const bool popup = window->type() == Qt::Popup;
+            if (window->type() == Qt::Desktop || (popup && !window->isVisible())) continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            if (root == nullptr || root->object() == nullptr) continue;
+            if (popup) {
+                const auto* menu = qobject_cast<const QMenu*>(root->object());
+                if (menu == nullptr || !IsStandalonePopup(menu)) continue;
+            }
+            children.append(root->object());
         }
-        return shown;
+        return children;
     }
 };
 
 QAccessibleInterface* PopupAwareFactory(const QString& className, QObject* object) {
-    auto* window = qobject_cast<QMainWindow*>(object);
-    // Only for the class itself, so that Qt's own interface still serves
-    // any other main window.
-    if (window == nullptr || className != QLatin1String(object->metaObject()->className()) ||
-        className == QLatin1String("QMainWindow")) {
-        return nullptr;
+    if (className == QLatin1String("QApplication") && object == QCoreApplication::instance()) {
+        return new ApplicationWithPopups;
     }
-    return new WindowWithPopups(window);
+    return nullptr;
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ class StringGrid;
 // and on a context-menu request from the keyboard, its first entry active.
 void OpenPopupFromKeyboard(StringGrid* grid, QMenu* menu);
 
-// Makes a main window's pop-up menus part of its accessible tree while they
-// are shown. Qt leaves pop-ups out of the application's windows and out of
-// their owner's children, so a screen reader walking the tree never finds
-// them. Call before the first window is made.
+// Makes shown pop-up menus, the table's among them, part of the accessible
+// tree: children of the application, which they name as their parent. Qt
+// leaves them out, so a screen reader walking the tree never finds them.
+// Call before assistive technology first asks for the application.
 void InstallPopupAccessibility();
 
 }  // namespace ui
