@@ -6,14 +6,6 @@
 #include "database/file_platform.h"
 #include "database/record_parser.h"
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-
-#include <cerrno>
-
-#include "database/io_error.h"
-#endif
-
 namespace db {
 namespace {
 
@@ -51,27 +43,19 @@ private:
     bool crBefore_ = false;
 };
 
-void ReadModifiedTime(platform::File& file, DatabaseForm& form) {
-#if !defined(_WIN32)
-    struct stat status;
-    if (platform::Calls().fstat(file.handle(), &status) != 0) {
-        throw IoError(WindowsCodeFromErrno(errno));
-    }
-    form.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    form.modifiedNanoseconds = static_cast<std::int32_t>(status.st_mtim.tv_nsec);
-#else
-    (void)file;
-    (void)form;
-#endif
-}
-
 }  // namespace
 
 DatabaseForm ReadDatabaseForm(const DatabaseFile& database) {
     platform::File file = platform::OpenForReading(database.path());
     DatabaseForm form;
     form.size = file.Size();
-    ReadModifiedTime(file, form);
+    constexpr std::int64_t kNanoseconds = 1000 * 1000 * 1000;
+    const std::int64_t modified = file.ModifiedTime();
+    // Floor division, so that a time before 1970 keeps its nanoseconds
+    // between 0 and a second.
+    form.modifiedSeconds = modified / kNanoseconds - (modified % kNanoseconds < 0 ? 1 : 0);
+    form.modifiedNanoseconds =
+        static_cast<std::int32_t>(modified - form.modifiedSeconds * kNanoseconds);
 
     ByteCounter counter(form);
     RecordParser parser;

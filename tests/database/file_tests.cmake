@@ -7,7 +7,11 @@ add_executable(database_file_tests
   add_delete_test.cpp
   locking_test.cpp
   fault_injection_test.cpp
+  journal_test.cpp
+  refused_rename_test.cpp
+  left_files_test.cpp
   io_error_test.cpp
+  state_folder.cpp
   database_form_test.cpp
 )
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
