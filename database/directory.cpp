@@ -86,8 +86,13 @@ const ContactList& Directory::Delete(std::string_view name) {
     });
 }
 
-const ContactList& Directory::Sort() {
-    return ReadChangeReplace([&](bool) { SelectionSortByName(contacts_); });
+const ContactList& Directory::Sort(std::string* replaced) {
+    return ReadChangeReplace([&](bool writtenForm) {
+        // A file in the written form is the list's own buffer; any other
+        // file's bytes were left in the spare buffer.
+        if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
+        SelectionSortByName(contacts_);
+    });
 }
 
 std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::string_view phone) {

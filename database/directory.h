@@ -44,8 +44,10 @@ public:
     // matched. The contacts are then those written.
     const ContactList& Delete(std::string_view name);
 
-    // Sorts the file by name, as an addition does.
-    const ContactList& Sort();
+    // Sorts the file by name, as an addition does. With `replaced`, the
+    // file's bytes as they were are put there, read under the same lock, so
+    // that the change can be taken back.
+    const ContactList& Sort(std::string* replaced = nullptr);
 
     // Reads the file and searches it; the indices point into contacts().
     std::vector<std::size_t> ExactSearch(std::string_view name, std::string_view phone);

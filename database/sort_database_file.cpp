@@ -3,10 +3,10 @@
 
 namespace db {
 
-void SortDatabaseFile(const DatabaseFile& file) {
+void SortDatabaseFile(const DatabaseFile& file, std::string* replaced) {
     Directory directory;
     directory.Bind(file.path());
-    directory.Sort();
+    directory.Sort(replaced);
 }
 
 }  // namespace db

@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/string_grid.h"
+#include "ui/table_popup.h"
 #include "ui/unit1_bit_btn.h"
 #include "ui/unit1_search_keys.h"
 #include "ui/window_parts.h"
@@ -151,6 +152,7 @@ QString CountText(const char* before, std::size_t count) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     InitMainWindowResources();
+    ui::InstallPopupAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Телефонный справочник"));
 
@@ -316,6 +318,10 @@ void TForm1::ConnectEvents() {
     on("N8", &TForm1::N8Click);
     on("N15", &TForm1::N15Click);
     on("N16", &TForm1::N16Click);
+    on("N4", &TForm1::N4Click);
+    on("N10", &TForm1::N10Click);
+    on("N12", &TForm1::N12Click);
+    on("N13", &TForm1::N13Click);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn2Click(); }); });
@@ -340,6 +346,7 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
+    SetUpViewCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {

@@ -9,11 +9,13 @@
 // throw.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "database/directory.h"
@@ -23,13 +25,17 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QTimer;
 class TForm2;
 class TForm3;
 class TForm4;
 
 namespace ui {
 class BitBtn;
+class DatabaseInfoWindow;
+class StatusNote;
 class StringGrid;
+class TableSettingsWindow;
 }  // namespace ui
 
 class TForm1 : public QMainWindow {
@@ -77,6 +83,22 @@ public:
     void N15Click();  // "Помощь"
     void N16Click();  // "О программе"
 
+    // The view and settings commands (unit1_view_commands.cpp).
+    void N4Click();   // "Сохранить": a note that every change is already in the file
+    void N10Click();  // "Шрифт": the table's font, remembered
+    void N12Click();  // "Таблица": the table's settings window
+    void N13Click();  // "БД": the database window, filled afresh
+    // The database window's buttons: its folder in the file manager; the
+    // database rewritten sorted in the written form, after a confirmation.
+    void OpenDatabaseFolderClick();
+    void SortDatabaseClick();
+
+    // Receives the bytes that a rewrite of the whole database replaced, so
+    // that the change can be taken back.
+    void SetRewriteObserver(std::function<void(std::string replaced)> observer) {
+        rewriteObserver_ = std::move(observer);
+    }
+
 private:
     void BuildSearchPanel();
     void BuildGrid();
@@ -85,6 +107,12 @@ private:
     void BuildLayout();
     void SetFocusOrder();
     void ConnectEvents();
+    // Shortcuts, the pop-up from the keyboard, the remembered look of the
+    // table and the note area (unit1_view_commands.cpp).
+    void SetUpViewCommands();
+    void RememberColumns();
+    void ShowDatabaseForm();
+    void ConnectTableSettings();
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -136,4 +164,15 @@ private:
     QLabel* Label6;
 
     QMenu* PopupMenu1;
+
+    // The table's font as the layout has it; row heights are measured from it.
+    QFont layoutFont_;
+    ui::StatusNote* note_ = nullptr;
+    ui::TableSettingsWindow* tableSettings_ = nullptr;
+    ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
+    // Column drags are remembered once they have come to rest; columns
+    // set by the program itself are not the user's.
+    QTimer* columnsRest_ = nullptr;
+    bool settingColumns_ = false;
+    std::function<void(std::string replaced)> rewriteObserver_;
 };

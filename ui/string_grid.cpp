@@ -52,7 +52,12 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kHeaderHeight}; }
+    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+
+    void SetHeight(int height) {
+        height_ = height;
+        updateGeometry();
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -68,6 +73,9 @@ protected:
         DrawCellText(painter, rect.adjusted(0, 0, -1, -1), text);
         painter->restore();
     }
+
+private:
+    int height_ = kHeaderHeight;
 };
 
 // The body cells: the number column in the button-face colour, data cells in
@@ -90,6 +98,8 @@ public:
         } else if (selected && !focused) {
             background = QPalette::Highlight;
             foreground = QPalette::HighlightedText;
+        } else if (option.features.testFlag(QStyleOptionViewItem::Alternate)) {
+            background = QPalette::AlternateBase;
         }
         painter->save();
         painter->fillRect(option.rect, palette.color(background));
@@ -129,9 +139,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new GridMod
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    for (int column = 0; column < kColumnCount; ++column) {
-        columns->resizeSection(column, kColumnWidths[column]);
-    }
+    RestoreLayoutColumns();
     connect(columns, &QHeaderView::sectionMoved, this, [this] { KeepNumberColumnFirst(); });
 
     QHeaderView* rows = verticalHeader();
@@ -246,6 +254,24 @@ int StringGrid::CurrentColumn() const {
 
 int StringGrid::CurrentRow() const {
     return current_.row;
+}
+
+void StringGrid::SetCellHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(pixels + kGridLine);
+    static_cast<GridHeader*>(horizontalHeader())->SetHeight(pixels + kGridLine);
+    updateGeometries();
+}
+
+int StringGrid::CellHeight() const {
+    return verticalHeader()->defaultSectionSize() - kGridLine;
+}
+
+void StringGrid::RestoreLayoutColumns() {
+    QHeaderView* columns = horizontalHeader();
+    for (int column = 0; column < kColumnCount; ++column) {
+        columns->moveSection(columns->visualIndex(column), column);
+        columns->resizeSection(column, kColumnWidths[column]);
+    }
 }
 
 GridModel* StringGrid::gridModel() const {
@@ -413,7 +439,7 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     const CellPos from = modifiers.testFlag(Qt::ShiftModifier) ? anchor_ : current_;
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     const int lastRow = RowCount() - 1;
-    const int page = std::max(1, viewport()->height() / kRowHeight);
+    const int page = std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
     int visual = VisualColumn(from.column);
     int row = from.row;
     switch (action) {

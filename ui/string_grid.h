@@ -110,6 +110,15 @@ public:
     int CurrentColumn() const;
     int CurrentRow() const;
 
+    // The height of every cell, the heading row's too, without the grid
+    // line: 24 px at first, for the window's own font.
+    void SetCellHeight(int pixels);
+    int CellHeight() const;
+
+    // The columns as the layout has them: number, name, phone from the
+    // left, at their first widths.
+    void RestoreLayoutColumns();
+
     GridModel* gridModel() const;
 
 signals:
