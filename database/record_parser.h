@@ -97,8 +97,4 @@ bool ParseRecordsInto(RecordParser& parser, ContactList& contacts);
 // Every contact of a database file held in memory.
 ContactList ParseDatabaseBytes(std::string_view bytes);
 
-// The same, taking over the bytes as the list's arena (see
-// ContactList::adopt): reading needs about the file's size, not twice it.
-ContactList ParseDatabaseBytesInPlace(std::string bytes);
-
 }  // namespace db
