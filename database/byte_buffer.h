@@ -74,7 +74,9 @@ public:
         if (bytes.empty()) return;
         if (size_ + bytes.size() > capacity_)
             Reserve(std::max(size_ + bytes.size(), 2 * capacity_));
-        std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+        // The bytes may come from further on in this very buffer: a file is
+        // parsed within the buffer it was read into.
+        std::memmove(bytes_.get() + size_, bytes.data(), bytes.size());
         size_ += bytes.size();
     }
 

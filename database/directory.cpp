@@ -45,7 +45,7 @@ bool Exists(const std::string& path) {
 
 const ContactList& Directory::List() {
     platform::File file = platform::OpenForReading(file_.path());
-    ReadContactsInto(file, contacts_, spare_);
+    ReadContactsInto(file, contacts_);
     file.Close();
     return contacts_;
 }
