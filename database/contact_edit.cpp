@@ -1,6 +1,7 @@
 #include "database/contact_edit.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "database/file_platform.h"
 #include "database/file_reading.h"
@@ -31,6 +32,58 @@ void AddContact(const DatabaseFile& file, const Contact& contact) {
     ParseRecordsInto(parser, contacts);
     SelectionSortByName(contacts);
     ReplaceContents(path, contacts, &held);
+}
+
+// The same recipe as AddContact, for many: the parser is fed what the
+// appends would write, one contact after the other, so the first one mends
+// the file's end exactly as a single append would and the rest follow as
+// plain records.
+ContactList AddContacts(const DatabaseFile& file, const ContactList& incoming, bool skipExisting) {
+    const std::string& path = file.path();
+    platform::File held = platform::OpenForAppending(path);
+    RecordParser parser;
+    ContactList contacts;
+    ReadRecords(held, parser, &contacts, false);
+    if (parser.EndedByMark()) parser.ContinueAfterMark();
+
+    ContactList added;
+    const std::vector<bool> there =
+        skipExisting ? AlreadyThere(contacts, incoming) : std::vector<bool>(incoming.size());
+    std::string appended;
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+        if (there[i]) continue;
+        const Contact contact = incoming.at(i);
+        appended = AppendedRecordBytes(parser, contact);
+        parser.Feed(appended);
+        ParseRecordsInto(parser, contacts);
+        added.push_back(contact);
+    }
+    // Nothing to add leaves the file as it is, unsorted or not.
+    if (added.empty()) return added;
+    parser.Feed({});
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+    SelectionSortByName(contacts);
+    ReplaceContents(path, contacts, &held);
+    return added;
+}
+
+std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming) {
+    // A name holds no line break, so name LF phone stands for the pair.
+    const auto key = [](std::string_view name, std::string_view phone) {
+        std::string k;
+        k.reserve(name.size() + phone.size() + 1);
+        k.append(name).append(1, '\n').append(phone);
+        return k;
+    };
+    std::unordered_set<std::string> known;
+    known.reserve(existing.size());
+    for (std::size_t i = 0; i < existing.size(); ++i)
+        known.insert(key(existing.name(i), existing.phone(i)));
+    std::vector<bool> there(incoming.size());
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+        there[i] = known.count(key(incoming.name(i), incoming.phone(i))) != 0;
+    return there;
 }
 
 void DeleteContacts(const DatabaseFile& file, std::string_view name) {
