@@ -117,7 +117,8 @@ QChar DetectSeparator(const QString& text) {
             while (seen < kSampleRecords) {
                 const std::optional<CsvRecord> record = reader.Next();
                 if (!record) break;
-                if (record->blank()) continue;
+                // An empty line says nothing; a line of separators does.
+                if (record->fields.size() == 1 && record->fields.front().isEmpty()) continue;
                 ++counts[record->fields.size()];
                 ++seen;
             }
