@@ -34,6 +34,22 @@ void AddContact(const DatabaseFile& file, const Contact& contact) {
     ReplaceContents(path, contacts, &held);
 }
 
+namespace {
+
+// Everything the file holds, also a last record the parser still keeps open
+// for what an append would write behind it: a copy of the parser is told
+// the file ends there. The copy reads only the original's buffers, which
+// stay as they are meanwhile.
+ContactList HeldContacts(const RecordParser& parser, const ContactList& read) {
+    ContactList all = read;
+    RecordParser probe = parser;
+    probe.FinishInput();
+    ParseRecordsInto(probe, all);
+    return all;
+}
+
+}  // namespace
+
 // The same recipe as AddContact, for many: the parser is fed what the
 // appends would write, one contact after the other, so the first one mends
 // the file's end exactly as a single append would and the rest follow as
@@ -47,8 +63,9 @@ ContactList AddContacts(const DatabaseFile& file, const ContactList& incoming, b
     if (parser.EndedByMark()) parser.ContinueAfterMark();
 
     ContactList added;
-    const std::vector<bool> there =
-        skipExisting ? AlreadyThere(contacts, incoming) : std::vector<bool>(incoming.size());
+    const std::vector<bool> there = skipExisting
+                                        ? AlreadyThere(HeldContacts(parser, contacts), incoming)
+                                        : std::vector<bool>(incoming.size());
     std::string appended;
     for (std::size_t i = 0; i < incoming.size(); ++i) {
         if (there[i]) continue;
