@@ -30,6 +30,7 @@ class TForm4;
 
 namespace ui {
 class BitBtn;
+class ExchangeCommands;
 class StringGrid;
 }  // namespace ui
 
@@ -70,11 +71,15 @@ public:
     void Edit5KeyPress(unsigned char key);
     void Edit6KeyPress(unsigned char key);
 
-    void N2Click();   // "Создать": shows the new-database window, empties the table
-    void N3Click();   // "Открыть"
-    void N5Click();   // "Сохранить как"
-    void N6Click();   // "Закрыть": empties as many rows as the database has contacts
-    void N8Click();   // "Выход"
+    void N2Click();  // "Создать": shows the new-database window, empties the table
+    void N3Click();  // "Открыть"
+    void N5Click();  // "Сохранить как"
+    void N6Click();  // "Закрыть": empties as many rows as the database has contacts
+    void N8Click();  // "Выход"
+    // In unit1_exchange.cpp:
+    void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
+    void N22Click();  // "Экспорт…": the database or the search result to a file
+    void N23Click();  // "Печать…": the phone list in the print preview
     void N15Click();  // "Помощь"
     void N16Click();  // "О программе"
 
@@ -103,6 +108,9 @@ private:
     void NoteRowsWritten(int lastRow);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
+    // Import, export and print, made on first use (unit1_exchange.cpp).
+    ui::ExchangeCommands* Exchange();
+    db::ContactList ListedContacts() const;
 
     db::DatabaseFile database_;
     // The file last chosen in each dialog, offered again the next time.
@@ -111,6 +119,8 @@ private:
     // One past the last row a listing or result wrote since the table was
     // last emptied.
     int rowsWritten_ = 1;
+
+    ui::ExchangeCommands* exchange_ = nullptr;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -13,6 +14,7 @@ struct TestState {
     // A null QString stands for a primed cancel.
     std::deque<QString> fileNames;
     std::deque<QString> directories;
+    std::deque<std::function<int(QDialog&)>> windows;
     std::vector<Dialogs::Shown> history;
 };
 
@@ -172,6 +174,29 @@ std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString
     return dialog.selectedFiles().constFirst();
 }
 
+int Dialogs::Exec(QDialog& dialog) {
+    TestState& s = State();
+    if (s.on) {
+        s.history.push_back({Kind::Window,
+                             dialog.parentWidget(),
+                             dialog.windowTitle(),
+                             dialog.objectName(),
+                             QMessageBox::NoIcon,
+                             {},
+                             QMessageBox::NoButton,
+                             {},
+                             {}});
+        if (s.windows.empty()) return QDialog::Rejected;
+        const std::function<int(QDialog&)> answer = std::move(s.windows.front());
+        s.windows.pop_front();
+        dialog.show();
+        const int result = answer(dialog);
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
+}
+
 void Dialogs::SetTestMode(bool on) {
     State().on = on;
 }
@@ -189,6 +214,10 @@ void Dialogs::PrimeDirectory(std::optional<QString> path) {
     State().directories.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
 
+void Dialogs::PrimeWindow(std::function<int(QDialog&)> answer) {
+    State().windows.push_back(std::move(answer));
+}
+
 const std::vector<Dialogs::Shown>& Dialogs::History() {
     return State().history;
 }
@@ -199,6 +228,7 @@ void Dialogs::ClearHistory() {
     s.answers.clear();
     s.fileNames.clear();
     s.directories.clear();
+    s.windows.clear();
 }
 
 QString Dialogs::WithDefaultSuffix(const QString& path, const QString& suffix) {

@@ -1,5 +1,6 @@
 // Every modal thing the program shows goes through here: the error box, the
-// questions, the two file dialogs and the folder picker.
+// questions, the two file dialogs, the folder picker, and the program's own
+// modal windows (the import preview, the export choices, the print preview).
 //
 // Production shows the real Qt dialogs. A test primes answers beforehand;
 // a primed answer is used once, nothing is shown, and what would have been
@@ -9,9 +10,11 @@
 #include <QMessageBox>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -45,15 +48,19 @@ public:
     // Folder picker that offers only folders.
     static std::optional<QString> ExistingDirectory(QWidget* parent, const QString& title);
 
+    // A modal window of the program's own, built and filled by the caller;
+    // returns QDialog::Accepted or QDialog::Rejected.
+    static int Exec(QDialog& dialog);
+
     // ---- for tests ----------------------------------------------------
 
-    enum class Kind { Error, Question, OpenFile, SaveFile, Folder };
+    enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Window };
 
     struct Shown {
         Kind kind;
         QWidget* parent = nullptr;
-        QString caption;  // message boxes and the folder picker's title
-        QString text;
+        QString caption;  // message boxes', windows' and the folder picker's title
+        QString text;     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -71,6 +78,11 @@ public:
     // std::nullopt primes a cancel.
     static void PrimeFileName(std::optional<QString> path);
     static void PrimeDirectory(std::optional<QString> path);
+    // The next Exec shows the window without waiting and hands it to
+    // `answer`, which drives its widgets as a user would and returns the
+    // window's result; the window is hidden again afterwards. An unprimed
+    // window is rejected without being shown.
+    static void PrimeWindow(std::function<int(QDialog&)> answer);
 
     static const std::vector<Shown>& History();
     static void ClearHistory();  // also drops unused primed answers

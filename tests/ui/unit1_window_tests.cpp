@@ -2,6 +2,7 @@
 // focus order and the way it follows its size.
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -180,12 +181,14 @@ TEST_F(WindowTest, ButtonsCarryTheirPicturesWithTheirGaps) {
     }
 }
 
-TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithoutShortcuts) {
+// Only "Печать…" has a shortcut, the one print commands have everywhere.
+TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithTheirShortcuts) {
     struct Entry {
         const char* name;
         const char* menu;
         QString text;
         bool picture;
+        QKeySequence shortcut = {};
     };
     const Entry entries[] = {
         {"N2", "N1", QStringLiteral("Создать"), true},
@@ -193,6 +196,10 @@ TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithoutShortcuts) {
         {"N4", "N1", QStringLiteral("Сохранить"), false},
         {"N5", "N1", QStringLiteral("Сохранить как"), false},
         {"N6", "N1", QStringLiteral("Закрыть"), false},
+        {"N20", "N1", QString(), false},
+        {"N21", "N1", QStringLiteral("Импорт…"), false},
+        {"N22", "N1", QStringLiteral("Экспорт…"), false},
+        {"N23", "N1", QStringLiteral("Печать…"), false, QKeySequence(QStringLiteral("Ctrl+P"))},
         {"N7", "N1", QString(), false},
         {"N8", "N1", QStringLiteral("Выход"), true},
         {"N10", "N9", QStringLiteral("Шрифт"), false},
@@ -215,7 +222,7 @@ TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithoutShortcuts) {
         EXPECT_TRUE(action->isEnabled());
         EXPECT_EQ(action->isSeparator(), e.text.isEmpty());
         EXPECT_EQ(action->text(), e.text);
-        EXPECT_TRUE(action->shortcut().isEmpty());
+        EXPECT_EQ(action->shortcut(), e.shortcut);
         EXPECT_FALSE(action->text().contains(QLatin1Char('&')));
         EXPECT_EQ(!action->icon().isNull(), e.picture);
         if (e.picture) {
