@@ -71,17 +71,18 @@ public:
     void Edit5KeyPress(unsigned char key);
     void Edit6KeyPress(unsigned char key);
 
-    void N2Click();  // "Создать": shows the new-database window, empties the table
-    void N3Click();  // "Открыть"
-    void N5Click();  // "Сохранить как"
-    void N6Click();  // "Закрыть": empties as many rows as the database has contacts
-    void N8Click();  // "Выход"
+    void N2Click();   // "Создать": shows the new-database window, empties the table
+    void N3Click();   // "Открыть"
+    void N5Click();   // "Сохранить как"
+    void N6Click();   // "Закрыть": empties as many rows as the database has contacts
+    void N8Click();   // "Выход"
+    void N15Click();  // "Помощь"
+    void N16Click();  // "О программе"
+
     // In unit1_exchange.cpp:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
     void N23Click();  // "Печать…": the phone list in the print preview
-    void N15Click();  // "Помощь"
-    void N16Click();  // "О программе"
 
 private:
     void BuildSearchPanel();
