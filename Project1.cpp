@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "database/file_platform.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -13,6 +14,9 @@
 #include "ui/font_substitutions.h"
 
 int main(int argc, char** argv) {
+    // A file size limit fails the write, which is reported, instead of
+    // ending the program half-way through it.
+    db::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
 
     // Qt's own texts in Russian: the buttons of the message boxes and the

@@ -3,8 +3,11 @@
 namespace ui {
 namespace {
 
-bool IsLineBreak(QChar ch) {
-    return ch == u'\n' || ch == u'\r';
+// Line breaks would split a record of the file in two, and a byte 26 ends
+// a line's text (or the whole data) when the file is read back, so none of
+// them may stand in a field.
+bool BreaksARecord(QChar ch) {
+    return ch == u'\n' || ch == u'\r' || ch == u'\x1A';
 }
 
 }  // namespace
@@ -16,7 +19,7 @@ QValidator::State Cp1251Validator::validate(QString& input, int& pos) const {
     qsizetype keptBeforeCursor = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
         const QChar ch = input.at(i);
-        if (!Cp1251Byte(ch) || IsLineBreak(ch)) continue;
+        if (!Cp1251Byte(ch) || BreaksARecord(ch)) continue;
         if (i < pos) ++keptBeforeCursor;
         input[kept++] = ch;
     }

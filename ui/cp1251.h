@@ -20,7 +20,8 @@ using interchange::ToCp1251;
 
 // Keeps an edit box to what a database file can hold: characters without a
 // Windows-1251 byte are dropped as they are typed or pasted, and so are
-// line breaks, which would split a record of the file in two. The cursor
+// line breaks, which would split a record of the file in two, and byte 26
+// (Ctrl-Z), which would end the record's line or the data there. The cursor
 // stays behind what was inserted. Never returns Invalid, so the rest of a
 // paste still goes in.
 class Cp1251Validator : public QValidator {

@@ -8,7 +8,11 @@ add_executable(database_file_tests
   add_contacts_test.cpp
   locking_test.cpp
   fault_injection_test.cpp
+  journal_test.cpp
+  refused_rename_test.cpp
+  left_files_test.cpp
   io_error_test.cpp
+  state_folder.cpp
 )
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)
