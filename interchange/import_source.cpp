@@ -121,9 +121,16 @@ ImportResult ImportSource::ReadCsv(Encoding encoding,
     const CsvLayout layout = GuessLayout(records);
     const CsvColumns chosen = columns.value_or(layout.guess);
 
+    // A row of empty cells, as a spreadsheet writes an empty row, counts
+    // as skipped; an empty line is no row at all.
     std::vector<const CsvRecord*> rows;
-    for (const CsvRecord& record : records)
-        if (!record.blank()) rows.push_back(&record);
+    std::size_t emptyRows = 0;
+    for (const CsvRecord& record : records) {
+        if (!record.blank())
+            rows.push_back(&record);
+        else if (record.fields.size() > 1 || !record.fields.front().isEmpty())
+            ++emptyRows;
+    }
     if (layout.header && !rows.empty()) rows.erase(rows.begin());
     if (rows.empty()) {
         throw ImportError(records.empty() ? 1 : records.front().line,
@@ -141,6 +148,7 @@ ImportResult ImportSource::ReadCsv(Encoding encoding,
     }
 
     ImportResult result;
+    result.skipped = emptyRows;
     for (const CsvRecord* row : rows) {
         ImportedEntry entry{Field(*row, chosen.name), {}};
         // Google Contacts writes a person's numbers of one kind into one

@@ -93,6 +93,7 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setMinimumSize(560, 300);
 
     countLabel_ = MakeLabel(this, "CountLabel");

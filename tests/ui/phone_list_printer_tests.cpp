@@ -109,7 +109,6 @@ TEST(PhoneListPdfTest, EveryContactOnceEveryPageHeadedAndNumbered) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ui::PhoneListPdf(contacts, kHeading, TableFont()));
     file.close();
-    if (qEnvironmentVariableIsSet("KEEP_PDF")) QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF"));
 
     const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
     const int pages =
