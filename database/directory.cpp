@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
+#include "database/contact_edit.h"
 #include "database/file_platform.h"
 #include "database/file_reading.h"
 #include "database/record_parser.h"
@@ -59,8 +61,12 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
-    change(writtenForm);
-    ReplaceContents(path, contacts_, &held);
+    bool changed = true;
+    if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
+        changed = change(writtenForm);
+    else
+        change(writtenForm);
+    if (changed) ReplaceContents(path, contacts_, &held);
     return contacts_;
 }
 
@@ -77,6 +83,29 @@ const ContactList& Directory::Add(const Contact& contact) {
             ParseWithAppended(spare_.view(), contact, contacts_);
         SelectionSortByName(contacts_);
     });
+}
+
+ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
+    ContactList added;
+    ReadChangeReplace([&](bool writtenForm) {
+        const std::vector<bool> there =
+            skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
+        for (std::size_t i = 0; i < incoming.size(); ++i) {
+            if (there[i]) continue;
+            const Contact contact = incoming.at(i);
+            // The first one mends the file's end as a single addition
+            // would; the rest follow it as plain records.
+            if (!writtenForm && added.empty())
+                ParseWithAppended(spare_.view(), contact, contacts_);
+            else
+                contacts_.push_back(contact);
+            added.push_back(contact);
+        }
+        if (added.empty()) return false;
+        SelectionSortByName(contacts_);
+        return true;
+    });
+    return added;
 }
 
 const ContactList& Directory::Delete(std::string_view name) {

@@ -39,6 +39,14 @@ public:
     // and sorts the file by name; the contacts are then those written.
     const ContactList& Add(const Contact& contact);
 
+    // Adds the contacts in their order, as Add adds one, and sorts the file
+    // once: one read, one replace, so either all of them go in or, on a
+    // failure, none. With `skipExisting` a contact equal byte for byte in
+    // name and phone to one the file holds at that moment is left out; when
+    // nothing is left to add the file stays as it is. Returns the contacts
+    // added, for whoever wants to take them back out again.
+    ContactList AddMany(const ContactList& incoming, bool skipExisting);
+
     // Removes every contact whose name equals `name` byte for byte, keeping
     // the order of the others; the file is rewritten even when nothing
     // matched. The contacts are then those written.
@@ -71,7 +79,8 @@ public:
 
 private:
     // Reads the bound file held for writing into contacts_, changes them
-    // and puts them in the file's place, the file held throughout.
+    // and puts them in the file's place, the file held throughout. A change
+    // that returns false leaves the file as it is.
     template <class Change>
     const ContactList& ReadChangeReplace(Change change);
 

@@ -256,6 +256,10 @@ void TForm1::BuildMenus() {
     AddAction(file, "N4", QStringLiteral("Сохранить"));
     AddAction(file, "N5", QStringLiteral("Сохранить как"));
     AddAction(file, "N6", QStringLiteral("Закрыть"));
+    file->addSeparator()->setObjectName(QStringLiteral("N20"));
+    AddAction(file, "N21", QStringLiteral("Импорт…"));
+    AddAction(file, "N22", QStringLiteral("Экспорт…"));
+    AddAction(file, "N23", QStringLiteral("Печать…"))->setShortcut(QKeySequence::Print);
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
     AddAction(file, "N8", QStringLiteral("Выход"))
         ->setIcon(QIcon(QStringLiteral(":/main_window/exit.png")));
@@ -316,6 +320,9 @@ void TForm1::ConnectEvents() {
     on("N5", &TForm1::N5Click);
     on("N6", &TForm1::N6Click);
     on("N8", &TForm1::N8Click);
+    on("N21", &TForm1::N21Click);
+    on("N22", &TForm1::N22Click);
+    on("N23", &TForm1::N23Click);
     on("N15", &TForm1::N15Click);
     on("N16", &TForm1::N16Click);
     on("N4", &TForm1::N4Click);

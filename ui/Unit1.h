@@ -34,6 +34,7 @@ namespace ui {
 class BitBtn;
 class DatabaseInfoWindow;
 class StatusNote;
+class ExchangeCommands;
 class StringGrid;
 class TableSettingsWindow;
 }  // namespace ui
@@ -99,6 +100,11 @@ public:
         rewriteObserver_ = std::move(observer);
     }
 
+    // In unit1_exchange.cpp:
+    void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
+    void N22Click();  // "Экспорт…": the database or the search result to a file
+    void N23Click();  // "Печать…": the phone list in the print preview
+
 private:
     void BuildSearchPanel();
     void BuildGrid();
@@ -127,12 +133,17 @@ private:
     bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
+    // Import, export and print, made on first use (unit1_exchange.cpp).
+    ui::ExchangeCommands* Exchange();
+    db::ContactList ListedContacts() const;
 
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;
+
+    ui::ExchangeCommands* exchange_ = nullptr;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;
