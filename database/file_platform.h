@@ -45,6 +45,8 @@ public:
     // Writes all of `bytes` at `offset`.
     void WriteAt(std::uint64_t offset, std::string_view bytes);
     std::uint64_t Size();
+    // The last change of the content, in nanoseconds since 1970-01-01 UTC.
+    std::int64_t ModifiedTime();
     void Truncate(std::uint64_t length);
     // Waits until what was written is on the disk.
     void Sync();

@@ -247,6 +247,14 @@ std::uint64_t File::Size() {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::int64_t File::ModifiedTime() {
+    struct stat status;
+    if (Calls().fstat(Descriptor(*this), &status) != 0) ThrowErrno(errno);
+    constexpr std::int64_t kNanoseconds = 1000 * 1000 * 1000;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNanoseconds +
+           static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+}
+
 void File::Truncate(std::uint64_t length) {
     while (Calls().ftruncate(Descriptor(*this), static_cast<off_t>(length)) != 0)
         if (errno != EINTR) ThrowErrno(errno);

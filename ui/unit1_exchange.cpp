@@ -23,13 +23,13 @@ db::ContactList TForm1::ListedContacts() const {
 }
 
 void TForm1::N21Click() {
-    if (Exchange()->Import(database_)) ShowAllContacts();
+    if (Exchange()->Import(DatabaseFile())) ShowAllContacts();
 }
 
 void TForm1::N22Click() {
-    Exchange()->Export(database_, ListedContacts(), StringGrid1->font());
+    Exchange()->Export(DatabaseFile(), ListedContacts(), StringGrid1->font());
 }
 
 void TForm1::N23Click() {
-    Exchange()->Print(database_, ListedContacts(), StringGrid1->font());
+    Exchange()->Print(DatabaseFile(), ListedContacts(), StringGrid1->font());
 }
