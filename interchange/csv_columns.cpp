@@ -41,10 +41,17 @@ bool PhoneWords(const QString& key) {
     return words.match(key).hasMatch() && !notNumber.match(key).hasMatch();
 }
 
+// A row with a known heading and no number in it: "Телефон доверия;8-800"
+// is a contact, not the headings.
 bool LooksLikeHeader(const CsvRecord& first) {
-    return std::any_of(first.fields.begin(), first.fields.end(), [](const QString& field) {
-        return IsNameHeading(field) || IsPhoneHeading(field);
-    });
+    const auto& f = first.fields;
+    return std::any_of(f.begin(), f.end(),
+                       [](const QString& field) {
+                           return IsNameHeading(field) || IsPhoneHeading(field);
+                       }) &&
+           std::none_of(f.begin(), f.end(), [](const QString& field) {
+               return !field.trimmed().isEmpty() && LooksLikePhoneNumber(field);
+           });
 }
 
 QString Field(const CsvRecord& record, int column) {

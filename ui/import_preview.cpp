@@ -38,6 +38,11 @@ QComboBox* MakeChooser(QWidget* parent, const char* name, const QString& accessi
     return box;
 }
 
+QString SeparatorName(QChar separator) {
+    if (separator == u'\t') return QStringLiteral("табуляция");
+    return QStringLiteral("«%1»").arg(separator);
+}
+
 QString Contacts(std::size_t n) {
     return QStringLiteral("%1 контакта(ов)").arg(n);
 }
@@ -52,9 +57,11 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     setModal(true);
 
     fileLabel_ = MakeLabel(this, "FileLabel");
-    fileLabel_->setText(
-        QStringLiteral("Файл: %1 (%2)")
-            .arg(QFileInfo(fileName).fileName(), interchange::FormatName(source.format())));
+    QString kind = interchange::FormatName(source.format());
+    if (source.format() == interchange::Format::Csv)
+        kind += QStringLiteral(", разделитель ") +
+                SeparatorName(source.separator(source.detectedEncoding()));
+    fileLabel_->setText(QStringLiteral("Файл: %1 (%2)").arg(QFileInfo(fileName).fileName(), kind));
     fileLabel_->setAccessibleName(QStringLiteral("Импортируемый файл"));
 
     encodingBox_ = MakeChooser(this, "EncodingBox", QStringLiteral("Кодировка файла"));

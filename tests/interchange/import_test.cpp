@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ std::vector<FixtureCase> Fixtures() {
          Format::Csv,
          Encoding::Windows1251,
          {{"Бухгалтерия", "2-31-15"}, {"Склад", "3-07-15"}}},
+        {"a first contact named like a heading is no heading row",
+         "x.csv",
+         "Телефон доверия;8-800-2000-122\r\nСклад;3-07-15\r\n",
+         Format::Csv,
+         Encoding::Utf8,
+         {{"Телефон доверия", "8-800-2000-122"}, {"Склад", "3-07-15"}}},
         {"unknown headings above numbers are still headings",
          "x.csv",
          "Отдел;Внутр.\r\nКасса;101\r\nАрхив;102\r\n",
@@ -236,6 +243,59 @@ TEST(ImportTest, BadInputIsRefusedWithTheLine) {
             ADD_FAILURE() << "no error";
         } catch (const ImportError& error) {
             EXPECT_EQ(error.message().toStdString(), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace interchange
+
+namespace interchange {
+namespace {
+
+// Damaged copies of the fixtures, and of files of random bytes: each one
+// is read or refused with an ImportError, and what is read holds no byte
+// that would break a record of the database.
+TEST(ImportTest, DamagedFilesAreReadOrRefusedNeverMisread) {
+    std::mt19937 random(20261222);
+    const char alphabet[] = {'"',  ',', ';', '\t', '\r',   '\n',   ':',    '=',
+                             '\\', ' ', 'A', '1',  '\xD0', '\xC0', '\x1A', '\0'};
+    std::vector<std::pair<std::string, QString>> seeds;
+    for (const FixtureCase& c : Fixtures())
+        seeds.emplace_back(c.bytes, QString::fromUtf8(c.fileName));
+    seeds.emplace_back(std::string(), QStringLiteral("random.csv"));
+    for (int round = 0; round < 3000; ++round) {
+        const auto& seed = seeds[random() % seeds.size()];
+        std::string bytes = seed.first;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = bytes.empty() ? 0 : random() % (bytes.size() + 1);
+            const char c = alphabet[random() % sizeof alphabet];
+            switch (random() % 3) {
+                case 0:
+                    bytes.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < bytes.size()) bytes.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    if (at < bytes.size()) bytes[at] = c;
+            }
+        }
+        try {
+            const ImportSource source(bytes, seed.second);
+            for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1251}) {
+                const ImportResult result = source.Read(encoding);
+                for (std::size_t i = 0; i < result.contacts.size(); ++i) {
+                    for (const std::string_view field :
+                         {result.contacts.name(i), result.contacts.phone(i)})
+                        ASSERT_EQ(field.find_first_of(std::string_view("\r\n\x1A", 3)),
+                                  std::string_view::npos)
+                            << testing::PrintToString(bytes);
+                }
+            }
+        } catch (const ImportError& error) {
+            EXPECT_FALSE(error.message().isEmpty());
         }
     }
 }

@@ -124,6 +124,8 @@ TEST_F(ExchangeTest, ImportsASpreadsheetSortedIntoTheDatabase) {
     PrimeWindow(
         [](QDialog& preview) {
             EXPECT_EQ(preview.windowTitle(), QStringLiteral("Импорт контактов"));
+            EXPECT_EQ(LabelText(preview, "FileLabel"),
+                      QStringLiteral("Файл: Телефоны.csv (таблица CSV, разделитель «;»)"));
             ExpectAccessibleNames(preview);
             EXPECT_TRUE(In<QComboBox>(preview, "EncodingBox")
                             ->currentText()
