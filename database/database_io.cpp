@@ -56,13 +56,20 @@ std::uint64_t ReadRecords(platform::File& file, RecordParser& parser, ContactLis
 
 namespace {
 
+// Each contact's bytes in the list are its two lines in the written form,
+// so a run of contacts that lie side by side goes out as one write.
 void WriteContacts(platform::Replacement& replacement, const ContactList& contacts) {
+    const std::string_view bytes = contacts.Bytes();
+    std::size_t runBegin = 0;
+    std::size_t runEnd = 0;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        replacement.Write(contacts.name(i));
-        replacement.Write("\r\n");
-        replacement.Write(contacts.phone(i));
-        replacement.Write("\r\n");
+        if (contacts.BeginOf(i) != runEnd) {
+            replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
+            runBegin = contacts.BeginOf(i);
+        }
+        runEnd = contacts.EndOf(i);
     }
+    replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
 }
 
 }  // namespace
@@ -79,11 +86,45 @@ ContactList ReadAllContacts(const DatabaseFile& file) {
 
 ContactList ReadAllContacts(const std::string& path) {
     platform::File file = platform::OpenForReading(path);
-    RecordParser parser;
     ContactList contacts;
-    ReadRecords(file, parser, &contacts, true);
+    ByteBuffer spare;
+    ReadContactsInto(file, contacts, spare);
     file.Close();
     return contacts;
+}
+
+bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare) {
+    ByteBuffer& bytes = contacts.StorageForReading();
+    try {
+        // One byte more than the size, so that a file that grew since is
+        // seen to go on and is read to its end all the same.
+        bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
+            const std::size_t n =
+                file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
+            if (n == 0) break;
+            filled += n;
+            bytes.Resize(filled);
+        }
+    } catch (...) {
+        contacts.clear();
+        throw;
+    }
+    if (contacts.IndexWrittenForm()) return true;
+
+    // Any other file is read by the rules through the parser, from the
+    // bytes just read, into the list's own buffer.
+    spare.swap(bytes);
+    contacts.clear();
+    const std::string_view read = spare.view();
+    contacts.reserve(read.size(), read.size() / kBytesPerRecordGuess + 1);
+    RecordParser parser;
+    parser.Feed(read);
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+    return false;
 }
 
 void AppendContact(const DatabaseFile& file, const Contact& contact) {

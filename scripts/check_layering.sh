@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a library includes a layer above it. The arrows point down
-# only: ui/ -> settings/ and ui/ -> database/; database/ knows no
+# only: ui/ -> settings/, ui/ -> interchange/ -> database/ and
+# ui/ -> database/; database/ knows no
 # Qt and no other layer of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,8 @@ forbid() {
 
 forbid database 'Q|qt|settings/|ui/' 'Qt, settings/ or ui/'
 forbid settings 'ui/' 'ui/'
+# The file formats build on QtCore alone (their library links nothing else).
+forbid interchange 'settings/|ui/' 'settings/ or ui/'
 
-if [[ $status -eq 0 ]]; then echo "layering: database/ and settings/ include only what lies below them"; fi
+if [[ $status -eq 0 ]]; then echo "layering: database/, settings/ and interchange/ include only what lies below them"; fi
 exit $status

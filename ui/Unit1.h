@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "database/contact.h"
-#include "database/database_file.h"
+#include "database/directory.h"
 
 class QFrame;
 class QLabel;
@@ -35,6 +34,7 @@ namespace ui {
 class BitBtn;
 class DatabaseInfoWindow;
 class StatusNote;
+class ExchangeCommands;
 class StringGrid;
 class TableSettingsWindow;
 }  // namespace ui
@@ -52,7 +52,7 @@ public:
     void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
 
     // The database in use.
-    const db::DatabaseFile& DatabaseFile() const { return database_; }
+    const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
 
     // ---- handlers ------------------------------------------------------
 
@@ -100,6 +100,11 @@ public:
         rewriteObserver_ = std::move(observer);
     }
 
+    // In unit1_exchange.cpp:
+    void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
+    void N22Click();  // "Экспорт…": the database or the search result to a file
+    void N23Click();  // "Печать…": the phone list in the print preview
+
 private:
     void BuildSearchPanel();
     void BuildGrid();
@@ -120,25 +125,25 @@ private:
     bool RunEvent(const std::function<void()>& handler);
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
-    // Rows 1 to n (n the contacts read) emptied, then the found contacts
-    // listed from row 1.
-    void ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
-    // Empties the listed rows, and also rows an earlier, longer listing
-    // left behind a gap (after Close on a file that another program had
-    // shortened), so that a listing or result never stands above rows of
-    // contacts that are not in it.
-    void ClearShownRows();
-    void NoteRowsWritten(int lastRow);
+    // Lists contacts already read (or just written) in place of the table's
+    // listing and reports their count in Label5, as ShowAllContacts does
+    // after its read.
+    void ListContacts(const db::ContactList& contacts);
+    // Asks before Save as replaces a file other than the database in use.
+    bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
+    // Import, export and print, made on first use (unit1_exchange.cpp).
+    ui::ExchangeCommands* Exchange();
+    db::ContactList ListedContacts() const;
 
-    db::DatabaseFile database_;
+    // The database in use; the contacts the table shows live in it.
+    db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;
-    // One past the last row a listing or result wrote since the table was
-    // last emptied.
-    int rowsWritten_ = 1;
+
+    ui::ExchangeCommands* exchange_ = nullptr;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;

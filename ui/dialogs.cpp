@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -17,6 +18,7 @@ struct TestState {
     std::deque<QString> fileNames;
     std::deque<QString> directories;
     std::deque<std::optional<QFont>> fonts;
+    std::deque<std::function<int(QDialog&)>> windows;
     std::vector<Dialogs::Shown> history;
 };
 
@@ -185,6 +187,23 @@ bool Dialogs::OpenFolder(QWidget* parent, const QString& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+int Dialogs::Exec(QDialog& dialog) {
+    TestState& s = State();
+    if (s.on) {
+        Shown& shown = Record(s, Kind::Window, dialog.parentWidget());
+        shown.caption = dialog.windowTitle();
+        shown.text = dialog.objectName();
+        if (s.windows.empty()) return QDialog::Rejected;
+        const std::function<int(QDialog&)> answer = std::move(s.windows.front());
+        s.windows.pop_front();
+        dialog.show();
+        const int result = answer(dialog);
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
+}
+
 void Dialogs::SetTestMode(bool on) {
     State().on = on;
 }
@@ -206,6 +225,10 @@ void Dialogs::PrimeFont(std::optional<QFont> font) {
     State().fonts.push_back(std::move(font));
 }
 
+void Dialogs::PrimeWindow(std::function<int(QDialog&)> answer) {
+    State().windows.push_back(std::move(answer));
+}
+
 const std::vector<Dialogs::Shown>& Dialogs::History() {
     return State().history;
 }
@@ -217,6 +240,7 @@ void Dialogs::ClearHistory() {
     s.fileNames.clear();
     s.directories.clear();
     s.fonts.clear();
+    s.windows.clear();
 }
 
 QString Dialogs::WithDefaultSuffix(const QString& path, const QString& suffix) {

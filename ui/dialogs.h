@@ -1,6 +1,8 @@
 // Every modal thing the program shows goes through here: the error box, the
-// questions, the two file dialogs, the folder picker and the font dialog;
-// and the one thing it hands to the desktop, a folder to open.
+// questions, the two file dialogs, the folder picker, the font dialog, the
+// program's own modal windows (the import preview, the export choices, the
+// print preview); and the one thing it hands to the desktop, a folder to
+// open.
 //
 // Production shows the real Qt dialogs. A test primes answers beforehand;
 // a primed answer is used once, nothing is shown, and what would have been
@@ -11,9 +13,11 @@
 #include <QMessageBox>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -58,15 +62,19 @@ public:
     // it. Returns false when the desktop could not.
     static bool OpenFolder(QWidget* parent, const QString& folder);
 
+    // A modal window of the program's own, built and filled by the caller;
+    // returns QDialog::Accepted or QDialog::Rejected.
+    static int Exec(QDialog& dialog);
+
     // ---- for tests ----------------------------------------------------
 
-    enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Font, OpenFolder };
+    enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Font, OpenFolder, Window };
 
     struct Shown {
         Kind kind;
         QWidget* parent = nullptr;
-        QString caption;  // message boxes and the folder picker's title
-        QString text;
+        QString caption;  // message boxes', windows' and the folder picker's title
+        QString text;     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -90,6 +98,11 @@ public:
     static void PrimeFileName(std::optional<QString> path);
     static void PrimeDirectory(std::optional<QString> path);
     static void PrimeFont(std::optional<QFont> font);
+    // The next Exec shows the window without waiting and hands it to
+    // `answer`, which drives its widgets as a user would and returns the
+    // window's result; the window is hidden again afterwards. An unprimed
+    // window is rejected without being shown.
+    static void PrimeWindow(std::function<int(QDialog&)> answer);
 
     static const std::vector<Shown>& History();
     static void ClearHistory();  // also drops unused primed answers

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <limits>
 
+#include "database/contact.h"
 #include "ui/grid_model.h"
 
 namespace ui {
@@ -25,6 +27,9 @@ constexpr int kColumnWidths[StringGrid::kColumnCount] = {50 + kGridLine, 524 + k
 // Text starts this far from a cell's left and top edges.
 constexpr int kTextMargin = 2;
 constexpr int kFirstDataVisual = 1;
+// The table keeps a heading row and 14 empty rows until a listing needs
+// more; from 15 contacts on it has exactly one row per contact.
+constexpr int kListingGrowsFrom = 15;
 constexpr int kLastDataVisual = StringGrid::kColumnCount - 1;
 
 // One line, cut at the cell's border rather than elided.
@@ -198,18 +203,57 @@ void StringGrid::ClearRows(int first, int last) {
     model_->ClearRows(first, last);
 }
 
+void StringGrid::ClearRows(std::size_t first, std::size_t last) {
+    if (first > last) return;
+    constexpr std::size_t kLastRow = std::numeric_limits<int>::max();
+    model_->ClearRows(static_cast<int>(std::min(first, kLastRow)),
+                      static_cast<int>(std::min(last, kLastRow)));
+}
+
+QString StringGrid::CellText(int column, int row, std::size_t limit) const {
+    return model_->CellText(column, row, limit);
+}
+
+void StringGrid::ShowListing(const db::ContactList& contacts) {
+    Update update(this);
+    model_->ShowContacts(contacts, {}, true);
+    const int listed = model_->ListedRows();
+    NoteRowsWritten(listed);
+    // The row count is set once, to the listing's final size, so that the
+    // current cell stays on its row whenever that row is still there.
+    if (listed >= kListingGrowsFrom) SetRowCount(listed + 1);
+}
+
+void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+    Update update(this);
+    // When the file has become shorter since the last listing (another
+    // program changed it), that listing reaches past the contacts read:
+    // its rows go too, or they would stand under the result as if found.
+    ClearShownRows();
+    ClearRows(std::size_t{1}, contacts.size());
+    model_->ShowContacts(contacts, std::move(matches), false);
+    const int rows = model_->ListedRows();
+    if (rows + 1 > RowCount()) SetRowCount(rows + 1);
+    NoteRowsWritten(rows);
+}
+
+void StringGrid::ClearShownRows() {
+    Update update(this);
+    const int listingEnd = ClearListedRows();
+    ClearRows(listingEnd, rowsWritten_ - 1);
+    rowsWritten_ = 1;
+}
+
+void StringGrid::NoteRowsWritten(int lastRow) {
+    rowsWritten_ = std::max(rowsWritten_, lastRow + 1);
+}
+
 int StringGrid::CurrentColumn() const {
     return current_.column;
 }
 
 int StringGrid::CurrentRow() const {
     return current_.row;
-}
-
-void StringGrid::SetCurrentCell(int column, int row) {
-    current_ = {std::clamp(column, 1, kColumnCount - 1), std::clamp(row, 1, RowCount() - 1)};
-    anchor_ = current_;
-    ShowCursor();
 }
 
 void StringGrid::SetCellHeight(int pixels) {

@@ -90,8 +90,8 @@ void TForm1::N4Click() {
     // Every change goes to the file as it is made; there is nothing left to
     // save, and a box to say so would only be in the way.
     const QString text =
-        database_.bound()
-            ? QStringLiteral("Все изменения уже записаны в файл %1").arg(ShownPath(database_))
+        DatabaseFile().bound()
+            ? QStringLiteral("Все изменения уже записаны в файл %1").arg(ShownPath(DatabaseFile()))
             : QStringLiteral("База данных не выбрана: записывать нечего");
     note_->Show(text);
 }
@@ -166,11 +166,11 @@ void TForm1::N13Click() {
 }
 
 void TForm1::ShowDatabaseForm() {
-    databaseInfo_->ShowForm(ShownPath(database_), db::ReadDatabaseForm(database_));
+    databaseInfo_->ShowForm(ShownPath(DatabaseFile()), db::ReadDatabaseForm(DatabaseFile()));
 }
 
 void TForm1::OpenDatabaseFolderClick() {
-    const QString folder = QFileInfo(ShownPath(database_)).absolutePath();
+    const QString folder = QFileInfo(ShownPath(DatabaseFile())).absolutePath();
     if (!ui::Dialogs::OpenFolder(databaseInfo_, folder)) {
         ui::Dialogs::ShowError(databaseInfo_,
                                QStringLiteral("Не удалось открыть папку %1.").arg(folder));
@@ -185,8 +185,7 @@ void TForm1::SortDatabaseClick() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     std::string replaced;
-    db::SortDatabaseFile(database_, rewriteObserver_ ? &replaced : nullptr);
+    ListContacts(directory_.Sort(rewriteObserver_ ? &replaced : nullptr));
     if (rewriteObserver_) rewriteObserver_(std::move(replaced));
-    ShowAllContacts();
     ShowDatabaseForm();
 }

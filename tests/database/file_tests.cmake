@@ -5,6 +5,7 @@ add_executable(database_file_tests
   in_place_test.cpp
   append_test.cpp
   add_delete_test.cpp
+  add_contacts_test.cpp
   locking_test.cpp
   fault_injection_test.cpp
   journal_test.cpp

@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
             if (command == QLatin1String("popup")) {
                 auto* grid = form1.findChild<ui::StringGrid*>(QStringLiteral("StringGrid1"));
                 grid->setFocus();
-                grid->SetCurrentCell(1, 3);
-                QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
-                QApplication::sendEvent(grid, &menuKey);
+                // Two rows down, as a user moves there, then the Menu key.
+                for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Menu}) {
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QApplication::sendEvent(grid, &press);
+                }
             } else if (auto* action = form1.findChild<QAction*>(command)) {
                 action->trigger();
             }

@@ -2,6 +2,7 @@
 // focus order and the way it follows its size.
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -196,6 +197,10 @@ TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithTheirShortcuts) {
         {"N4", "N1", QStringLiteral("Сохранить"), false, {}},
         {"N5", "N1", QStringLiteral("Сохранить как"), false, QStringLiteral("Ctrl+Shift+S")},
         {"N6", "N1", QStringLiteral("Закрыть"), false, {}},
+        {"N20", "N1", QString(), false, {}},
+        {"N21", "N1", QStringLiteral("Импорт…"), false, {}},
+        {"N22", "N1", QStringLiteral("Экспорт…"), false, {}},
+        {"N23", "N1", QStringLiteral("Печать…"), false, QStringLiteral("Ctrl+P")},
         {"N7", "N1", QString(), false, {}},
         {"N8", "N1", QStringLiteral("Выход"), true, {}},
         {"N10", "N9", QStringLiteral("Шрифт"), false, {}},
