@@ -22,7 +22,7 @@ QString Number(std::uint64_t n) {
 }  // namespace
 
 DatabaseInfoWindow::DatabaseInfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    SetUpSecondaryWindow(this, "DatabaseInfo", QStringLiteral("БД"), QSize(560, 330),
+    SetUpSecondaryWindow(this, "DatabaseInfo", QStringLiteral("БД"), QSize(560, 262),
                          QPoint(300, 220));
 
     auto* form = new QFormLayout;
