@@ -38,7 +38,7 @@
 
 #include "bench/sample_contacts.h"
 #include "database/database_io.h"
-#include "database/file_platform.h"
+#include "database/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
