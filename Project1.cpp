@@ -5,15 +5,22 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "database/file_platform.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/app_icon.h"
 #include "ui/font_substitutions.h"
+#include "ui/table_popup.h"
 
 int main(int argc, char** argv) {
+    // A file size limit fails the write, which is reported, instead of
+    // ending the program half-way through it.
+    db::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
+    // Before assistive technology first asks for the application.
+    ui::InstallPopupAccessibility();
 
     // Qt's own texts in Russian: the buttons of the message boxes and the
     // file dialogs read as they do on a Russian system.

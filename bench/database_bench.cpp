@@ -1,16 +1,21 @@
 // The engine's operations on real database files of 1 000 to 1 000 000
 // contacts, each step as a user action does it: a key press reads the whole
-// file and scans it; an addition appends, sorts and rewrites. BM_ScanFloor is
-// the least any key press can cost: one read of the file and one memmem over
-// its bytes. BM_ReadPeakMemory reads a file in a fresh process and reports
-// its peak resident memory against the file's size.
+// file and scans it; an addition appends, sorts and rewrites. The database is
+// bound once and kept, as the window keeps it. BM_ScanFloor is the least any
+// key press can cost: one read of the file into a buffer kept between presses
+// and one case-free SSE2 scan of its bytes; BM_ScanFloorMemmem is the plain
+// library's version (a fresh buffer and memmem), for reference.
+// BM_ReadPeakMemory reads a file in a fresh process and reports its peak
+// resident memory against the file's size.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +30,7 @@
 #include "database/contact_edit.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
+#include "database/directory.h"
 #include "database/search.h"
 #include "database/sort.h"
 
@@ -107,6 +113,13 @@ const Sample& SampleDatabase(std::size_t count) {
     return *sample;
 }
 
+// The database as the window keeps it: bound once, its buffer reused.
+db::Directory Bound(const Sample& s) {
+    db::Directory directory;
+    directory.Bind(s.path);
+    return directory;
+}
+
 void Report(benchmark::State& state, const Sample& s) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(s.bytes.size()));
@@ -146,11 +159,11 @@ void BM_ReadAllContacts(benchmark::State& state) {
 
 void BM_IncrementalSearchName(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::ContactList contacts = db::ReadAllContacts(s.file);
             const db::IncrementalResult r =
-                db::IncrementalSearch(contacts, db::SearchField::Name, NameBox(), kNameKey);
+                directory.IncrementalSearch(db::SearchField::Name, NameBox(), kNameKey);
             found = r.matches.size();
             benchmark::DoNotOptimize(found);
         }
@@ -160,11 +173,11 @@ void BM_IncrementalSearchName(benchmark::State& state) {
 
 void BM_IncrementalSearchPhone(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::ContactList contacts = db::ReadAllContacts(s.file);
             const db::IncrementalResult r =
-                db::IncrementalSearch(contacts, db::SearchField::Phone, kPhoneBox, kPhoneKey);
+                directory.IncrementalSearch(db::SearchField::Phone, kPhoneBox, kPhoneKey);
             found = r.matches.size();
             benchmark::DoNotOptimize(found);
         }
@@ -174,10 +187,10 @@ void BM_IncrementalSearchPhone(benchmark::State& state) {
 
 void BM_ExactSearch(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::ContactList contacts = db::ReadAllContacts(s.file);
-            found = db::ExactSearch(contacts, s.middleName, s.middlePhone).size();
+            found = directory.ExactSearch(s.middleName, s.middlePhone).size();
             benchmark::DoNotOptimize(found);
         }
         st.counters["found"] = static_cast<double>(found);
@@ -188,8 +201,9 @@ void BM_AddContact(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         const db::Contact added{bench::ToWindows1251("Петрова Ольга Игоревна, бухгалтер"),
                                 "(812) 555-01-23"};
+        db::Directory directory = Bound(s);
         for (auto _ : st) {
-            db::AddContact(s.file, added);
+            benchmark::DoNotOptimize(directory.Add(added).size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -199,8 +213,9 @@ void BM_AddContact(benchmark::State& state) {
 
 void BM_DeleteContacts(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
         for (auto _ : st) {
-            db::DeleteContacts(s.file, s.middleName);
+            benchmark::DoNotOptimize(directory.Delete(s.middleName).size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -208,7 +223,113 @@ void BM_DeleteContacts(benchmark::State& state) {
     });
 }
 
+// The least a key press can cost: the file read into a buffer kept from one
+// press to the next, and a case-free scan of its bytes for "Иванов" that
+// tests sixteen starts at a time by their first two bytes, each in both
+// cases, and compares the rest through the lower-case table. No list, no
+// fields: only the bytes.
+class TightScan {
+public:
+    explicit TightScan(const std::string& text) : lower_(Lowered(text)) {
+        const auto upper = [](unsigned char c) -> unsigned char {
+            if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);
+            if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+            if (c == 0xB8) return 0xA8;
+            return c;
+        };
+        const auto l0 = static_cast<unsigned char>(lower_[0]);
+        const auto l1 = static_cast<unsigned char>(lower_[1]);
+        a0_ = _mm_set1_epi8(static_cast<char>(l0));
+        b0_ = _mm_set1_epi8(static_cast<char>(upper(l0)));
+        a1_ = _mm_set1_epi8(static_cast<char>(l1));
+        b1_ = _mm_set1_epi8(static_cast<char>(upper(l1)));
+    }
+
+    std::size_t Count(const char* bytes, std::size_t size) const {
+        std::size_t found = 0;
+        const std::size_t m = lower_.size();
+        std::size_t pos = 0;
+        while (pos + 17 <= size) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos + 1));
+            const __m128i hits =
+                _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(v0, a0_), _mm_cmpeq_epi8(v0, b0_)),
+                              _mm_or_si128(_mm_cmpeq_epi8(v1, a1_), _mm_cmpeq_epi8(v1, b1_)));
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+                 mask &= mask - 1) {
+                const std::size_t q = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (q + m <= size && RestMatches(bytes + q)) ++found;
+            }
+            pos += 16;
+        }
+        for (; pos + m <= size; ++pos)
+            if (Lower(bytes[pos]) == lower_[0] && RestMatches(bytes + pos) &&
+                Lower(bytes[pos + 1]) == lower_[1])
+                ++found;
+        return found;
+    }
+
+private:
+    static char Lower(char c) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0xC0 && b <= 0xDF) return static_cast<char>(b + 0x20);
+        if (b >= 'A' && b <= 'Z') return static_cast<char>(b - 'A' + 'a');
+        if (b == 0xA8) return static_cast<char>(0xB8);
+        return c;
+    }
+    static std::string Lowered(const std::string& text) {
+        std::string out = text;
+        for (char& c : out) c = Lower(c);
+        return out;
+    }
+    bool RestMatches(const char* start) const {
+        for (std::size_t k = 2; k < lower_.size(); ++k)
+            if (table_[static_cast<unsigned char>(start[k])] != lower_[k]) return false;
+        return true;
+    }
+    static std::array<char, 256> Table() {
+        std::array<char, 256> t{};
+        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = Lower(static_cast<char>(b));
+        return t;
+    }
+
+    std::string lower_;
+    std::array<char, 256> table_ = Table();
+    __m128i a0_, b0_, a1_, b1_;
+};
+
 void BM_ScanFloor(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        const TightScan scan(bench::ToWindows1251("Иванов"));
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
+            const std::size_t size = static_cast<std::size_t>(info.st_size);
+            if (size > capacity) {
+                bytes.reset(new char[size]);
+                capacity = size;
+            }
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = read(fd, bytes.get() + done, size - done);
+                if (n <= 0) Fail("cannot read " + s.path);
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+            found = scan.Count(bytes.get(), size);
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
+// The same with what the plain library offers: a fresh buffer per read and
+// glibc's memmem, which is exact, not case-free.
+void BM_ScanFloorMemmem(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         const std::string needle = bench::ToWindows1251("Иванов");
         std::size_t found = 0;
@@ -316,6 +437,7 @@ BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 
 }  // namespace

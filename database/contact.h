@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/byte_buffer.h"
+
 namespace db {
 
 struct Contact {
@@ -21,9 +23,11 @@ struct Contact {
 
 // Contacts in file order, indexed from 0, with no capacity limit.
 //
-// The bytes of all fields live in one arena and each contact is a small
-// record pointing into it, so a million contacts cost little more than the
-// file they came from and reordering (sort, delete) moves records, not bytes.
+// The bytes of all fields live in one buffer in the written form of the
+// database file, each field followed by CR LF, and each contact is a small
+// record pointing into it. A file read in that form is the buffer itself,
+// so a list read from it copies nothing; reordering (sort, delete) moves
+// records, not bytes.
 class ContactList {
 public:
     ContactList() = default;
@@ -33,11 +37,11 @@ public:
 
     std::string_view name(std::size_t i) const {
         const Record& r = records_[i];
-        return {arena_.data() + r.offset, r.nameLength};
+        return {bytes_.data() + r.offset, r.nameLength};
     }
     std::string_view phone(std::size_t i) const {
         const Record& r = records_[i];
-        return {arena_.data() + r.offset + r.nameLength, r.phoneLength};
+        return {bytes_.data() + r.offset + r.nameLength + kLineEnd, r.phoneLength};
     }
     Contact at(std::size_t i) const { return {std::string(name(i)), std::string(phone(i))}; }
 
@@ -47,8 +51,11 @@ public:
     // Room for about `bytes` of field text and `contacts` records.
     void reserve(std::size_t bytes, std::size_t contacts);
 
+    // No contacts; the room stays for the next read.
+    void clear();
+
     // Keeps the contacts whose positions are listed, in the listed order.
-    // Positions may repeat; the arena is shared, not copied per contact.
+    // Positions may repeat; the bytes are shared, not copied per contact.
     void reorder(const std::vector<std::size_t>& positions);
 
     // Removes every contact for which keep(name, phone) is false, keeping order.
@@ -60,21 +67,55 @@ public:
         records_.resize(out);
     }
 
-    void swap(std::size_t a, std::size_t b) { std::swap(records_[a], records_[b]); }
+    void swap(std::size_t a, std::size_t b) {
+        std::swap(records_[a], records_[b]);
+        if (a != b) inByteOrder_ = false;
+    }
 
     std::vector<Contact> to_vector() const;
     static ContactList from(const std::vector<Contact>& contacts);
 
     friend bool operator==(const ContactList& a, const ContactList& b);
 
+    // ---- layout, for the reader, the writer and the search ----------------
+
+    // Whether the records stand in the order of their bytes: each contact's
+    // fields lie behind those of the one before it (with the bytes of removed
+    // contacts possibly between). Then one scan over Bytes() meets every
+    // field in list order. Sorting or swapping ends it.
+    bool InByteOrder() const { return inByteOrder_; }
+    // The buffer the fields point into.
+    std::string_view Bytes() const { return bytes_.view(); }
+    // Where contact i's bytes begin in Bytes(), and where its phone line
+    // ends (behind its CR LF).
+    std::size_t BeginOf(std::size_t i) const { return records_[i].offset; }
+    std::size_t EndOf(std::size_t i) const {
+        const Record& r = records_[i];
+        return r.offset + r.nameLength + r.phoneLength + 2 * kLineEnd;
+    }
+    // Whether Bytes() is exactly the written form of the list: every
+    // contact in order, nothing removed, nothing else.
+    bool IsWrittenForm() const;
+
+    // The buffer a reader fills with a file's bytes; the list is empty
+    // then, until IndexWrittenForm.
+    ByteBuffer& StorageForReading();
+    // Makes the list a view of its buffer when the buffer holds a database
+    // file in the written form: CR LF after every line, no other CR or LF,
+    // no byte 26, an even number of lines. Returns false otherwise and the
+    // list stays empty.
+    bool IndexWrittenForm();
+
 private:
+    static constexpr std::size_t kLineEnd = 2;  // CR LF
     struct Record {
         std::uint64_t offset;
         std::uint32_t nameLength;
         std::uint32_t phoneLength;
     };
-    std::string arena_;
+    ByteBuffer bytes_;
     std::vector<Record> records_;
+    bool inByteOrder_ = true;
 };
 
 }  // namespace db

@@ -1,22 +1,36 @@
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
+#include "database/byte_scan.h"
 #include "database/contact.h"
 
 namespace db {
 
+namespace {
+constexpr std::size_t kMaxField = std::numeric_limits<std::uint32_t>::max();
+}
+
 void ContactList::push_back(std::string_view name, std::string_view phone) {
-    constexpr std::size_t kMaxField = UINT32_MAX;
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
-    records_.push_back({arena_.size(), static_cast<std::uint32_t>(name.size()),
+    records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(phone.size())});
-    arena_.append(name);
-    arena_.append(phone);
+    bytes_.Append(name);
+    bytes_.Append("\r\n");
+    bytes_.Append(phone);
+    bytes_.Append("\r\n");
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
-    arena_.reserve(bytes);
+    bytes_.Reserve(bytes + 2 * kLineEnd * contacts);
     records_.reserve(contacts);
+}
+
+void ContactList::clear() {
+    bytes_.Clear();
+    records_.clear();
+    inByteOrder_ = true;
 }
 
 void ContactList::reorder(const std::vector<std::size_t>& positions) {
@@ -24,6 +38,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     reordered.reserve(positions.size());
     for (std::size_t p : positions) reordered.push_back(records_.at(p));
     records_ = std::move(reordered);
+    inByteOrder_ = false;
 }
 
 std::vector<Contact> ContactList::to_vector() const {
@@ -44,6 +59,63 @@ bool operator==(const ContactList& a, const ContactList& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a.name(i) != b.name(i) || a.phone(i) != b.phone(i)) return false;
     return true;
+}
+
+bool ContactList::IsWrittenForm() const {
+    if (!inByteOrder_) return false;
+    if (records_.empty()) return bytes_.size() == 0;
+    // In byte order, nothing removed: each contact starts where the one
+    // before ended, the first at 0 and the last ends the buffer.
+    if (records_.front().offset != 0 || EndOf(records_.size() - 1) != bytes_.size()) return false;
+    for (std::size_t i = 1; i < records_.size(); ++i)
+        if (records_[i].offset != EndOf(i - 1)) return false;
+    return true;
+}
+
+ByteBuffer& ContactList::StorageForReading() {
+    records_.clear();
+    inByteOrder_ = true;
+    return bytes_;
+}
+
+// The written form is checked 64 bytes at a time: no byte 26, and an LF
+// right behind every CR and nowhere else. Only the CRs, one per line, are
+// then visited one by one.
+bool ContactList::IndexWrittenForm() {
+    records_.clear();
+    inByteOrder_ = true;
+    const std::string_view bytes = bytes_.view();
+    const std::size_t size = bytes.size();
+    std::size_t lineStart = 0;
+    bool haveName = false;
+    std::size_t nameLength = 0;
+    std::uint64_t carry = 0;  // a CR in the last byte of the block before
+    for (std::size_t block = 0; block < size; block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, size - block);
+        const scan::LineMasks m = scan::LineMasksAt(bytes.data() + block, length);
+        if (m.mark != 0 || m.lf != ((m.cr << 1) | carry)) break;
+        carry = m.cr >> 63;
+        for (std::uint64_t cr = m.cr; cr != 0; cr &= cr - 1) {
+            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
+            const std::size_t lineLength = pos - lineStart;
+            if (lineLength > kMaxField) {
+                records_.clear();
+                return false;
+            }
+            if (haveName)
+                records_.push_back({lineStart - nameLength - kLineEnd,
+                                    static_cast<std::uint32_t>(nameLength),
+                                    static_cast<std::uint32_t>(lineLength)});
+            else
+                nameLength = lineLength;
+            haveName = !haveName;
+            lineStart = pos + kLineEnd;
+        }
+        if (block + length == size && carry == 0 && !haveName && lineStart == size) return true;
+    }
+    if (size == 0) return true;
+    records_.clear();
+    return false;
 }
 
 }  // namespace db

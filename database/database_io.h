@@ -32,9 +32,10 @@ void AppendContact(const DatabaseFile& file, const Contact& contact);
 // missing folder with 3; permission bits are kept, and were on the new file
 // before its first byte; the owner is kept where the system allows, else
 // at least the group; a symbolic link keeps pointing at its target, which
-// is replaced. A writable file in a folder where no new file may be made is
-// rewritten in place instead, under the exclusive lock, its old bytes put
-// back if the new ones fail (see platform::Replacement).
+// is replaced. A writable file that cannot be replaced (no new file may be
+// made in its folder, or the rename is refused) is rewritten in place
+// instead, under the exclusive lock, crash-safe through a rollback journal
+// (see platform::Replacement).
 void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts);
 void RewriteDatabase(const std::string& path, const ContactList& contacts);
 

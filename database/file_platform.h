@@ -11,19 +11,16 @@
 // A file that another copy holds gives IoError(32). Every failing call
 // throws IoError with the nearest Windows code.
 //
-// file_posix.cpp implements this for POSIX; a Windows file of the same
-// interface can sit beside it.
+// This header names no type of any operating system. file_posix.cpp
+// implements it for POSIX (its own calls are in file_posix.h); a Windows
+// file of the same interface can sit beside it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <sys/types.h>
-#endif
 
 namespace db::platform {
 
@@ -48,22 +45,19 @@ public:
     // Writes all of `bytes` at `offset`.
     void WriteAt(std::uint64_t offset, std::string_view bytes);
     std::uint64_t Size();
+    // The last change of the content, in nanoseconds since 1970-01-01 UTC.
+    std::int64_t ModifiedTime();
     void Truncate(std::uint64_t length);
     // Waits until what was written is on the disk.
     void Sync();
     void Close();
 
-#if !defined(_WIN32)
-    using Handle = int;
+    // The platform's own handle, opaque here: a descriptor on POSIX, a
+    // HANDLE on Windows. -1 is no handle on both.
+    using Handle = std::intptr_t;
     static constexpr Handle kNoHandle = -1;
-#else
-    using Handle = void*;
-    static constexpr Handle kNoHandle = nullptr;
-#endif
     explicit File(Handle handle) : handle_(handle) {}
-    Handle handle() const {
-        return handle_;
-    }
+    Handle handle() const { return handle_; }
 
 private:
     Handle handle_ = kNoHandle;
@@ -94,14 +88,27 @@ File OpenForAppending(const std::string& path);
 // Until Commit returns, destroying the replacement removes the new file
 // and leaves the old one as it was.
 //
-// One exception: an existing, writable file in a folder where no new file
-// may be made (creating it fails with EACCES, EPERM or EROFS) is rewritten
-// in place, still under the exclusive lock, through the locked file
-// (`held`, or its own): emptied, written, synced, and closed by Commit with
-// the close checked. The file keeps its owner, group and bits as they are.
-// A failure part-way puts the old bytes back as best it can; only when that
-// fails as well is the file left short. A new file in such a folder is
-// still refused with code 5.
+// Where the new file cannot take the old one's place, an existing, writable
+// file is rewritten in place instead, still under the exclusive lock,
+// through the locked file (`held`, or its own), and closed by Commit with
+// the close checked: when no new file may be made in its folder (creating
+// it fails with EACCES, EPERM or EROFS), and when the rename is refused
+// (EPERM for another user's file in a sticky folder, EBUSY for a file that
+// is a mount of its own, EXDEV, EACCES), the new file then removed. The file
+// keeps its identity, owner, group and bits. This is crash-safe through the
+// rollback journal (rollback_journal.h): after a crash or a failure
+// part-way the file, once opened again, holds its old content or its new
+// one. A new file in such a folder is still refused with code 5.
+//
+// Every opening, reading included, first settles the journal a crash may
+// have left of the file; see rollback_journal.h.
+//
+// The new file beside the target is held with a lock while it is written;
+// before it is made, the new files of earlier writers of the same database
+// that nobody holds any more (killed before their rename) are removed.
+//
+// A lock call that says the file system has no locks counts as a lock
+// taken: the program then works without them.
 class Replacement {
 public:
     explicit Replacement(const std::string& path, File* held = nullptr);
@@ -115,58 +122,14 @@ public:
     void Commit();
 
 private:
-    void Flush();
-    void Abandon() noexcept;
-    void TakeOverOwnerAndMode();
-    void StartInPlace(File* target);
-
-    std::string target_;
-    std::string folder_;
-    std::string temporary_;
-    File lock_;
-    File output_;
-    bool created_ = false;
-    bool committed_ = false;
-    bool existed_ = false;
-    unsigned mode_ = 0;
-    long long owner_ = -1;
-    long long group_ = -1;
-    std::string buffer_;
-    // In place: the locked file written, its old bytes, whether it was
-    // emptied already, and how much of the new content it holds.
-    File* inPlace_ = nullptr;
-    std::string previous_;
-    bool truncated_ = false;
-    std::uint64_t written_ = 0;
+    // What the platform needs to carry from the constructor to Commit.
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
-#if !defined(_WIN32)
-// The system calls of the POSIX file layer. Tests replace entries to make a
-// chosen call fail; everything else must go through Calls().
-struct SystemCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*close)(int fd);
-    ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
-    ssize_t (*pwrite)(int fd, const void* buffer, size_t size, off_t offset);
-    ssize_t (*write)(int fd, const void* buffer, size_t size);
-    int (*fsync)(int fd);
-    int (*ftruncate)(int fd, off_t length);
-    int (*fstat)(int fd, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
-    int (*lstat)(const char* path, struct stat* status);
-    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
-    // Takes a non-blocking lock on the whole file, shared or exclusive; a
-    // lock held elsewhere fails with EAGAIN or EACCES.
-    int (*lock)(int fd, bool exclusive);
-    int (*fchmod)(int fd, mode_t mode);
-    int (*fchown)(int fd, uid_t owner, gid_t group);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-};
-
-// The table in use, which tests may change, and the real calls.
-SystemCalls& Calls();
-const SystemCalls& RealCalls();
-#endif
+// Lets a write beyond the file size limit of the process fail with code 223,
+// reported like any failed write, where the system would otherwise end the
+// program (SIGXFSZ on POSIX). The program calls it first thing.
+void IgnoreFileSizeSignal();
 
 }  // namespace db::platform

@@ -1,22 +1,27 @@
 #if !defined(_WIN32)
 
+#include "database/file_posix.h"
+
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
-#include "database/file_platform.h"
+#include "database/file_primitives.h"
 #include "database/io_error.h"
+#include "database/rollback_journal.h"
 
 namespace db::platform {
+
+using namespace posix;
 
 namespace {
 
@@ -41,16 +46,23 @@ int RealLock(int fd, bool exclusive) {
 }
 
 const SystemCalls kRealCalls = {
-    RealOpen, ::close, ::pread,    ::pwrite, ::write,  ::fsync,  ::ftruncate, ::fstat,
-    ::stat,   ::lstat, ::readlink, RealLock, ::fchmod, ::fchown, ::rename,    ::unlink,
+    RealOpen, ::close,    ::pread,  ::pwrite, ::write,  ::fsync,  ::ftruncate, ::fstat, ::stat,
+    ::lstat,  ::readlink, RealLock, ::fchmod, ::fchown, ::rename, ::unlink,    ::mkdir, ::realpath,
 };
 
 SystemCalls gCalls = kRealCalls;
 
-constexpr std::size_t kMaxPath = PATH_MAX - 1;
 constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr int kMaxLinks = 40;
-constexpr int kMaxAttempts = 100;
+
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return Calls().stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+namespace posix {
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -62,11 +74,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat status;
-    return Calls().stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // A missing file and a missing folder on its path give the same errno; the
@@ -89,9 +96,36 @@ bool ReadOnly(const struct stat& status) {
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Opens and locks the file at `path`, making sure that the path still names
-// the locked file: another copy may have renamed a new file over it between
-// the open and the lock, and a lock on the old one keeps nobody out.
+LockResult TryLock(int fd, bool exclusive) {
+    for (;;) {
+        if (Calls().lock(fd, exclusive) == 0) return LockResult::Taken;
+        switch (errno) {
+            case EINTR:
+                continue;
+            case EAGAIN:
+            case EACCES:
+                return LockResult::Held;
+            // Where the file system keeps no locks, the program works as it
+            // always did: without them, rather than not at all.
+            case ENOLCK:
+            case ENOSYS:
+            case EOPNOTSUPP:
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+            case ENOTSUP:
+#endif
+            case EINVAL:
+                return LockResult::Unavailable;
+            default:
+                ThrowErrno(errno);
+        }
+    }
+}
+
+// Makes sure that the path still names the locked file: another copy may
+// have renamed a new file over it between the open and the lock, and a lock
+// on the old one keeps nobody out. Then settles the file's journal: a
+// reader that finds one to put back does so under the exclusive lock, and
+// reports 32 when another copy holds the file.
 File OpenLocked(const std::string& path, bool exclusive) {
     CheckPath(path);
     const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -108,16 +142,17 @@ File OpenLocked(const std::string& path, bool exclusive) {
         if (!S_ISREG(opened.st_mode)) throw IoError(kAccessDenied);
         // Even root may write a file without write bits; the program does not.
         if (exclusive && ReadOnly(opened)) throw IoError(kAccessDenied);
-        if (Calls().lock(fd, exclusive) != 0) {
-            if (errno == EAGAIN || errno == EACCES) throw IoError(kSharingViolation);
-            ThrowErrno(errno);
-        }
+        if (TryLock(fd, exclusive) == LockResult::Held) throw IoError(kSharingViolation);
         struct stat named;
         if (Calls().stat(path.c_str(), &named) != 0) {
             if (errno == ENOENT) continue;  // removed meanwhile; open says so
             ThrowErrno(errno, path);
         }
-        if (SameFile(opened, named)) return file;
+        if (!SameFile(opened, named)) continue;
+        if (SettleJournal(file, path, exclusive)) return file;
+        // The shared lock must go before the exclusive one can be had.
+        file = File();
+        OpenLocked(path, true);
     }
     throw IoError(kSharingViolation);
 }
@@ -142,20 +177,6 @@ bool ResolveTarget(std::string& path, struct stat& status) {
     throw IoError(kPathNotFound);
 }
 
-std::string TemporaryName(const std::string& folder, const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const unsigned long long tag = (static_cast<unsigned long long>(::getpid()) << 32) ^
-                                   static_cast<unsigned long long>(now) ^ (++counter * 2654435761u);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.tmp", tag & 0xffffffffull);
-    // Stay within the limits of a name and of a path.
-    std::size_t room = 200;
-    const std::size_t fixed = folder.size() + 2 + std::char_traits<char>::length(suffix);
-    room = fixed >= kMaxPath ? 0 : std::min(room, kMaxPath - fixed);
-    return folder + "/." + name.substr(0, room) + suffix;
-}
-
 void SyncFolder(const std::string& folder) noexcept {
     // Makes the new name survive a crash. Some file systems cannot sync a
     // folder; the replacement has happened either way, so this is best effort.
@@ -165,7 +186,7 @@ void SyncFolder(const std::string& folder) noexcept {
     (void)Calls().close(fd);
 }
 
-}  // namespace
+}  // namespace posix
 
 SystemCalls& Calls() {
     return gCalls;
@@ -180,7 +201,7 @@ void CheckPath(const std::string& path) {
 }
 
 File::~File() {
-    if (handle_ != kNoHandle) (void)Calls().close(handle_);
+    if (handle_ != kNoHandle) (void)Calls().close(static_cast<int>(handle_));
 }
 
 File::File(File&& other) noexcept : handle_(other.handle_) {
@@ -189,7 +210,7 @@ File::File(File&& other) noexcept : handle_(other.handle_) {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (handle_ != kNoHandle) (void)Calls().close(handle_);
+        if (handle_ != kNoHandle) (void)Calls().close(static_cast<int>(handle_));
         handle_ = other.handle_;
         other.handle_ = kNoHandle;
     }
@@ -198,7 +219,8 @@ File& File::operator=(File&& other) noexcept {
 
 std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t n = Calls().pread(handle_, buffer, size, static_cast<off_t>(offset));
+        const ssize_t n =
+            Calls().pread(Descriptor(*this), buffer, size, static_cast<off_t>(offset));
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) ThrowErrno(errno);
     }
@@ -207,7 +229,8 @@ std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
 void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t size = std::min(bytes.size(), kWriteChunk);
-        const ssize_t n = Calls().pwrite(handle_, bytes.data(), size, static_cast<off_t>(offset));
+        const ssize_t n =
+            Calls().pwrite(Descriptor(*this), bytes.data(), size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -220,25 +243,34 @@ void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 std::uint64_t File::Size() {
     struct stat status;
-    if (Calls().fstat(handle_, &status) != 0) ThrowErrno(errno);
+    if (Calls().fstat(Descriptor(*this), &status) != 0) ThrowErrno(errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::int64_t File::ModifiedTime() {
+    struct stat status;
+    if (Calls().fstat(Descriptor(*this), &status) != 0) ThrowErrno(errno);
+    constexpr std::int64_t kNanoseconds = 1000 * 1000 * 1000;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNanoseconds +
+           static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+}
+
 void File::Truncate(std::uint64_t length) {
-    while (Calls().ftruncate(handle_, static_cast<off_t>(length)) != 0)
+    while (Calls().ftruncate(Descriptor(*this), static_cast<off_t>(length)) != 0)
         if (errno != EINTR) ThrowErrno(errno);
 }
 
 void File::Sync() {
-    while (Calls().fsync(handle_) != 0)
+    while (Calls().fsync(Descriptor(*this)) != 0)
         if (errno != EINTR) ThrowErrno(errno);
 }
 
 void File::Close() {
-    const int fd = handle_;
+    const Handle handle = handle_;
     handle_ = kNoHandle;
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (fd != kNoHandle && Calls().close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    if (handle != kNoHandle && Calls().close(static_cast<int>(handle)) != 0 && errno != EINTR)
+        ThrowErrno(errno);
 }
 
 File OpenForReading(const std::string& path) {
@@ -249,194 +281,95 @@ File OpenForAppending(const std::string& path) {
     return OpenLocked(path, true);
 }
 
-Replacement::Replacement(const std::string& path, File* held) {
-    CheckPath(path);
+FileIdentity IdentityOf(const File& file, const std::string& path) {
     struct stat status;
-    for (int attempt = 0;; ++attempt) {
-        target_ = path;
-        existed_ = ResolveTarget(target_, status);
-        if (!existed_ || held != nullptr) break;
-        if (!S_ISREG(status.st_mode) || ReadOnly(status)) throw IoError(kAccessDenied);
-        // Hold the old file against other writers and readers until it is
-        // replaced; a reader of the old content gives 32 here.
-        try {
-            lock_ = OpenForAppending(target_);
-        } catch (const IoError& error) {
-            // Gone between the look and the open: it counts as missing.
-            if (error.code() == kFileNotFound && attempt < kMaxAttempts) continue;
-            throw;
-        }
-        if (Calls().fstat(lock_.handle(), &status) != 0) ThrowErrno(errno);
-        break;
-    }
-    if (existed_) {
-        if (!S_ISREG(status.st_mode) || ReadOnly(status)) throw IoError(kAccessDenied);
-        if (held != nullptr) {
-            // The caller read the file it holds; replacing another one would
-            // overwrite what it has not seen.
-            struct stat heldStatus;
-            if (Calls().fstat(held->handle(), &heldStatus) != 0) ThrowErrno(errno);
-            if (!SameFile(heldStatus, status)) throw IoError(kSharingViolation);
-        }
-        mode_ = status.st_mode & 07777;
-        owner_ = status.st_uid;
-        group_ = status.st_gid;
-    } else if (held != nullptr) {
-        throw IoError(kSharingViolation);
-    }
-    const std::string name = NameOf(target_);
-    folder_ = FolderOf(target_);
-    if (name.empty()) throw IoError(kPathNotFound);
-    struct stat folderStatus;
-    if (Calls().stat(folder_.c_str(), &folderStatus) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw IoError(kPathNotFound);
-        ThrowErrno(errno);
-    }
-    if (!S_ISDIR(folderStatus.st_mode)) throw IoError(kPathNotFound);
-
-    for (int attempt = 0;; ++attempt) {
-        temporary_ = TemporaryName(folder_, name);
-        // A new database gets the permissions of any new file, 0666 under
-        // the umask. The new content of an existing one starts private and
-        // takes the old file's owner and bits before a byte is written, so
-        // that a private database is never open to others on its way.
-        const mode_t createMode = existed_ ? 0600 : 0666;
-        const int fd = Calls().open(temporary_.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
-        if (fd >= 0) {
-            output_ = File(fd);
-            created_ = true;
-            break;
-        }
-        const int error = errno;
-        if ((error == EEXIST || error == EINTR) && attempt < kMaxAttempts) continue;
-        // A database the user may write in a folder the user may not write
-        // has always been changeable: the file was rewritten where it
-        // stands. Replacing it needs a new file in that folder, which the
-        // system refuses here; rather than lock the user out of their own
-        // data, rewrite it in place, as before. Only then: everywhere else
-        // the safe replacement stays, and a read-only file, a missing folder
-        // or a new file in such a folder are still refused above or below.
-        if (existed_ && (error == EACCES || error == EPERM || error == EROFS)) {
-            StartInPlace(held != nullptr ? held : &lock_);
-            return;
-        }
-        ThrowErrno(error, temporary_);
-    }
-    try {
-        if (existed_) TakeOverOwnerAndMode();
-    } catch (...) {
-        Abandon();
-        throw;
-    }
+    if (Calls().fstat(Descriptor(file), &status) != 0) ThrowErrno(errno);
+    char resolved[PATH_MAX];
+    if (Calls().realpath(path.c_str(), resolved) == nullptr) ThrowErrno(errno, path);
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            resolved};
 }
 
-Replacement::~Replacement() {
-    if (!committed_) Abandon();
+namespace {
+
+// $XDG_STATE_HOME when it names an absolute folder, else ~/.local/state.
+std::string StateHome() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return state;
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] == '/') {
+        home = variable;
+    } else {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    return home.empty() ? home : home + "/.local/state";
 }
 
-void Replacement::TakeOverOwnerAndMode() {
-    const int fd = output_.handle();
+// Makes every missing folder of `path`, open to the user alone.
+void MakeFolders(const std::string& path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (Calls().mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno(errno, folder);
+        if (end == std::string::npos) break;
+    }
+    struct stat status;
+    if (Calls().stat(path.c_str(), &status) != 0) ThrowErrno(errno, path);
+    if (!S_ISDIR(status.st_mode)) throw IoError(kPathNotFound);
+}
+
+}  // namespace
+
+std::string StateFolder(bool create) {
+    const std::string home = StateHome();
+    if (home.empty()) return home;
+    const std::string folder = home + "/phonebook";
+    if (folder.size() + 32 > kMaxPath) return {};
+    if (create) MakeFolders(folder);
+    return folder + "/";
+}
+
+File CreatePrivateFile(const std::string& path) {
+    const int fd = Calls().open(
+        path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) ThrowErrno(errno, path);
+    File file(fd);
+    // A file left from before may have been opened to others meanwhile.
+    if (Calls().fchmod(fd, 0600) != 0) ThrowErrno(errno);
+    return file;
+}
+
+File OpenExistingFile(const std::string& path) {
+    const int fd = Calls().open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) return File();
+        ThrowErrno(errno, path);
+    }
+    File file(fd);
     struct stat status;
     if (Calls().fstat(fd, &status) != 0) ThrowErrno(errno);
-    // Ownership is kept as far as the system lets us, best effort: all of
-    // it for root rewriting another user's file; the group for a user who
-    // may not give the file away but belongs to its group. Changing the
-    // owner clears set-id bits, so the mode comes after.
-    const uid_t owner = static_cast<uid_t>(owner_);
-    const gid_t group = static_cast<gid_t>(group_);
-    bool kept = status.st_uid == owner && status.st_gid == group;
-    if (!kept && status.st_uid != owner) kept = Calls().fchown(fd, owner, group) == 0;
-    if (!kept && status.st_gid != group) (void)Calls().fchown(fd, static_cast<uid_t>(-1), group);
-    if (Calls().fchmod(fd, static_cast<mode_t>(mode_)) != 0) ThrowErrno(errno);
+    // Only a plain file of this user's is one of the user's own.
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return File();
+    return file;
 }
 
-void Replacement::StartInPlace(File* target) {
-    inPlace_ = target;
-    // The old bytes, to put back should the new ones fail part-way: in place
-    // there is no old file to fall back on.
-    const std::uint64_t size = inPlace_->Size();
-    previous_.resize(static_cast<std::size_t>(size));
-    std::size_t have = 0;
-    while (have < previous_.size()) {
-        const std::size_t n =
-            inPlace_->ReadAt(have, previous_.data() + have, previous_.size() - have);
-        if (n == 0) break;
-        have += n;
-    }
-    previous_.resize(have);
+void RemoveFile(const std::string& path) {
+    if (Calls().unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
 }
 
-void Replacement::Abandon() noexcept {
-    if (inPlace_ != nullptr) {
-        if (!truncated_) return;
-        // Best effort: the error that brought us here is what gets reported.
-        try {
-            inPlace_->Truncate(0);
-            inPlace_->WriteAt(0, previous_);
-            inPlace_->Sync();
-        } catch (const IoError&) {
-        }
-        truncated_ = false;
-        return;
-    }
-    if (output_.is_open()) {
-        File output = std::move(output_);
-    }
-    if (created_) {
-        (void)Calls().unlink(temporary_.c_str());
-        created_ = false;
-    }
+void SyncFolderOf(const std::string& path) noexcept {
+    SyncFolder(FolderOf(path));
 }
 
-void Replacement::Write(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kWriteChunk) Flush();
-}
-
-void Replacement::Flush() {
-    if (inPlace_ != nullptr) {
-        if (!truncated_) {
-            inPlace_->Truncate(0);
-            truncated_ = true;
-        }
-        inPlace_->WriteAt(written_, buffer_);
-        written_ += buffer_.size();
-        buffer_.clear();
-        return;
-    }
-    std::string_view bytes = buffer_;
-    while (!bytes.empty()) {
-        const ssize_t n = Calls().write(output_.handle(), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno);
-        }
-        if (n == 0) ThrowErrno(ENOSPC);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    buffer_.clear();
-}
-
-void Replacement::Commit() {
-    Flush();
-    if (inPlace_ != nullptr) {
-        inPlace_->Sync();
-        committed_ = true;
-        // Still under the exclusive lock until here. The new content is on
-        // the disk; a failing close is reported all the same.
-        inPlace_->Close();
-        return;
-    }
-    output_.Sync();
-    output_.Close();
-    if (Calls().rename(temporary_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, target_);
-    created_ = false;
-    committed_ = true;
-    SyncFolder(folder_);
-    // The old file is gone from its name; nothing was written to it, so how
-    // its close goes changes nothing.
-    File old = std::move(lock_);
+void IgnoreFileSizeSignal() {
+    // Beyond the file size limit the system sends SIGXFSZ, which ends the
+    // program by default; ignored, the write fails with EFBIG instead, and
+    // the program reports it (code 223) with the database whole.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace db::platform

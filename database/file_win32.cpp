@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "database/file_platform.h"
+#include "database/file_primitives.h"
+#include "database/in_place_rewrite.h"
 #include "database/io_error.h"
+#include "database/rollback_journal.h"
 
 namespace db::platform {
 
@@ -25,21 +29,26 @@ const SystemCalls kRealCalls = {
     ::WriteFile,
     ::FlushFileBuffers,
     ::GetFileSizeEx,
+    ::GetFileTime,
     ::SetFileInformationByHandle,
     ::GetFileInformationByHandle,
+    ::GetFinalPathNameByHandleW,
     ::GetFileAttributesW,
     ::SetFileAttributesW,
     ::ReplaceFileW,
     ::MoveFileExW,
     ::DeleteFileW,
+    ::CreateDirectoryW,
 };
 
 SystemCalls gCalls = kRealCalls;
 
 // The classic limit, which every program on the system can open.
 constexpr std::size_t kMaxPath = MAX_PATH - 1;
-constexpr DWORD kWriteChunk = 1 << 20;
+constexpr DWORD kChunk = 1 << 20;
 constexpr int kMaxAttempts = 100;
+constexpr std::size_t kTagDigits = 8;
+constexpr std::wstring_view kTemporaryEnd = L".tmp";
 
 // A reader lets other readers in. A writer's handle has write access, which
 // keeps out everyone who does not share writing: every reader and writer of
@@ -48,74 +57,125 @@ constexpr int kMaxAttempts = 100;
 // it, can do so while the writer still holds it.
 constexpr DWORD kReaderSharing = FILE_SHARE_READ;
 constexpr DWORD kWriterSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+// The journal's files are the program's own; nothing is kept out of them.
+constexpr DWORD kOpenSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The attributes a replaced file keeps; the rest belong to the file system.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-HANDLE ToHandle(File::Handle handle) {
-    return static_cast<HANDLE>(handle);
-}
-
 [[noreturn]] void ThrowLastError() {
     throw IoError(static_cast<int>(::GetLastError()));
 }
 
-// The folder part of a path, with its separator: "C:\base\" of
-// "C:\base\tel.dat", "C:" of "C:tel.dat", "" of "tel.dat".
-std::string FolderPrefixOf(const std::string& path) {
-    std::size_t end = path.find_last_of("\\/");
-    if (end != std::string::npos) return path.substr(0, end + 1);
-    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-    return "";
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
 }
 
-std::string NameOf(const std::string& path) {
-    return path.substr(FolderPrefixOf(path).size());
+// The folder part of a path, with its separator: "C:\base\" of
+// "C:\base\tel.dat", "C:" of "C:tel.dat", "" of "tel.dat".
+std::wstring FolderPrefixOf(const std::wstring& path) {
+    const std::size_t end = path.find_last_of(L"\\/");
+    if (end != std::wstring::npos) return path.substr(0, end + 1);
+    if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+    return L"";
+}
+
+BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!Calls().getFileInformation(handle, &information)) ThrowLastError();
+    return information;
 }
 
 bool SameFile(HANDLE a, HANDLE b) {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    if (!Calls().getFileInformation(a, &first) || !Calls().getFileInformation(b, &second))
-        ThrowLastError();
+    const BY_HANDLE_FILE_INFORMATION first = InformationOf(a);
+    const BY_HANDLE_FILE_INFORMATION second = InformationOf(b);
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-File Open(const std::string& path, DWORD access, DWORD sharing) {
-    CheckPath(path);
-    const std::wstring wide = WidePath(path);
-    const HANDLE handle = Calls().createFile(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-    File file(handle);
-    // The system lets some users write a read-only file (Wine's root, for
-    // one); the program never does.
-    if (access & GENERIC_WRITE) {
-        BY_HANDLE_FILE_INFORMATION information;
-        if (!Calls().getFileInformation(handle, &information)) ThrowLastError();
-        if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-            throw IoError(ERROR_ACCESS_DENIED);
-    }
-    return file;
+HANDLE CreateWide(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
+                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    return Calls().createFile(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
 }
 
-std::string TemporaryName(const std::string& prefix, const std::string& name) {
+// Opens an existing database, then settles the journal a crash may have
+// left of it: a reader that finds one to put back does so with write access
+// and the writers' sharing, which gives 32 while another copy holds it.
+File OpenShared(const std::string& path, bool exclusive) {
+    CheckPath(path);
+    const std::wstring wide = WidePath(path);
+    const DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD sharing = exclusive ? kWriterSharing : kReaderSharing;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const HANDLE handle = CreateWide(wide, access, sharing, OPEN_EXISTING);
+        if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+        File file(reinterpret_cast<File::Handle>(handle));
+        // The system lets some users write a read-only file (Wine's root,
+        // for one); the program never does.
+        if (exclusive && (InformationOf(handle).dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+            throw IoError(ERROR_ACCESS_DENIED);
+        if (SettleJournal(file, path, exclusive)) return file;
+        file = File();
+        OpenShared(path, true);
+    }
+    throw IoError(kSharingViolation);
+}
+
+std::wstring TemporaryStart(const std::wstring& folder, const std::wstring& name) {
+    const std::size_t fixed = folder.size() + 2 + kTagDigits + kTemporaryEnd.size();
+    const std::size_t room = fixed >= kMaxPath ? 0 : std::min<std::size_t>(200, kMaxPath - fixed);
+    return L"." + name.substr(0, room) + L".";
+}
+
+std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name) {
     static std::atomic<unsigned> counter{0};
     const unsigned long long tag =
         (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
         static_cast<unsigned long long>(::GetTickCount64()) ^ (++counter * 2654435761u);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.tmp", tag & 0xffffffffull);
-    // Stay within the limit of a path; a UTF-8 sequence cut short would not
-    // convert, so the name is cut at the start of a character.
-    const std::size_t fixed = prefix.size() + 1 + std::char_traits<char>::length(suffix);
-    std::size_t room = fixed >= kMaxPath ? 0 : std::min(name.size(), kMaxPath - fixed);
-    while (room > 0 && room < name.size() &&
-           (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
-        --room;
-    return prefix + "." + name.substr(0, room) + suffix;
+    wchar_t suffix[32];
+    std::swprintf(suffix, 32, L"%08llx.tmp", tag & 0xffffffffull);
+    return folder + TemporaryStart(folder, name) + suffix;
+}
+
+bool IsTemporaryOf(const std::wstring& entry, const std::wstring& start) {
+    if (entry.size() != start.size() + kTagDigits + kTemporaryEnd.size()) return false;
+    if (entry.compare(0, start.size(), start) != 0) return false;
+    if (entry.compare(start.size() + kTagDigits, kTemporaryEnd.size(), kTemporaryEnd) != 0)
+        return false;
+    return std::all_of(
+        entry.begin() + static_cast<std::ptrdiff_t>(start.size()),
+        entry.begin() + static_cast<std::ptrdiff_t>(start.size() + kTagDigits),
+        [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+}
+
+// A writer killed between making its new file and putting it in place
+// leaves the file behind. A live writer holds its new file open without
+// sharing, so that it cannot be removed; one that can be removed is such a
+// leftover. Best effort: what cannot be looked at or removed stays.
+void RemoveLeftTemporaries(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring start = TemporaryStart(folder, name);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((folder + start + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            IsTemporaryOf(found.cFileName, start))
+            names.push_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const std::wstring& entry : names) (void)Calls().deleteFile((folder + entry).c_str());
+}
+
+// The refusals of ReplaceFileW after which both files still have their own
+// names and the old one may still be written where it stands: no right to
+// remove it (5), or another program holding it open without letting it be
+// removed (32, 1175).
+bool ReplaceRefused(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 }  // namespace
@@ -138,13 +198,24 @@ std::wstring WidePath(const std::string& path) {
     return wide;
 }
 
+std::string Utf8Path(const std::wstring& path) {
+    if (path.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    if (size <= 0) throw IoError(kPathNotFound);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), bytes.data(),
+                          size, nullptr, nullptr);
+    return bytes;
+}
+
 void CheckPath(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
     if (WidePath(path).size() > kMaxPath) throw IoError(kPathNotFound);
 }
 
 File::~File() {
-    if (handle_ != kNoHandle) (void)Calls().closeHandle(ToHandle(handle_));
+    if (handle_ != kNoHandle) (void)Calls().closeHandle(NativeHandle(*this));
 }
 
 File::File(File&& other) noexcept : handle_(other.handle_) {
@@ -153,7 +224,7 @@ File::File(File&& other) noexcept : handle_(other.handle_) {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (handle_ != kNoHandle) (void)Calls().closeHandle(ToHandle(handle_));
+        if (handle_ != kNoHandle) (void)Calls().closeHandle(NativeHandle(*this));
         handle_ = other.handle_;
         other.handle_ = kNoHandle;
     }
@@ -164,9 +235,9 @@ std::size_t File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, kWriteChunk));
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, kChunk));
     DWORD got = 0;
-    if (!Calls().readFile(ToHandle(handle_), buffer, wanted, &got, &at)) {
+    if (!Calls().readFile(NativeHandle(*this), buffer, wanted, &got, &at)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
         ThrowLastError();
     }
@@ -178,9 +249,9 @@ void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
         OVERLAPPED at = {};
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
+        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
         DWORD written = 0;
-        if (!Calls().writeFile(ToHandle(handle_), bytes.data(), size, &written, &at))
+        if (!Calls().writeFile(NativeHandle(*this), bytes.data(), size, &written, &at))
             ThrowLastError();
         if (written == 0) throw IoError(ERROR_DISK_FULL);
         bytes.remove_prefix(written);
@@ -190,42 +261,186 @@ void File::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 std::uint64_t File::Size() {
     LARGE_INTEGER size;
-    if (!Calls().getFileSize(ToHandle(handle_), &size)) ThrowLastError();
+    if (!Calls().getFileSize(NativeHandle(*this), &size)) ThrowLastError();
     return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::int64_t File::ModifiedTime() {
+    FILETIME written;
+    if (!Calls().getFileTime(NativeHandle(*this), nullptr, nullptr, &written)) ThrowLastError();
+    // 100 ns steps since 1601-01-01; 1970 began 11644473600 s later.
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    return (ticks - 116444736000000000LL) * 100;
 }
 
 void File::Truncate(std::uint64_t length) {
     FILE_END_OF_FILE_INFO end = {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-    if (!Calls().setFileInformation(ToHandle(handle_), FileEndOfFileInfo, &end, sizeof end))
+    if (!Calls().setFileInformation(NativeHandle(*this), FileEndOfFileInfo, &end, sizeof end))
         ThrowLastError();
 }
 
 void File::Sync() {
-    if (!Calls().flushFileBuffers(ToHandle(handle_))) ThrowLastError();
+    if (!Calls().flushFileBuffers(NativeHandle(*this))) ThrowLastError();
 }
 
 void File::Close() {
-    const HANDLE handle = ToHandle(handle_);
+    const HANDLE handle = NativeHandle(*this);
+    const bool open = handle_ != kNoHandle;
     handle_ = kNoHandle;
-    if (handle != nullptr && !Calls().closeHandle(handle)) ThrowLastError();
+    if (open && !Calls().closeHandle(handle)) ThrowLastError();
 }
 
 File OpenForReading(const std::string& path) {
-    return Open(path, GENERIC_READ, kReaderSharing);
+    return OpenShared(path, false);
 }
 
 File OpenForAppending(const std::string& path) {
-    return Open(path, GENERIC_READ | GENERIC_WRITE, kWriterSharing);
+    return OpenShared(path, true);
 }
 
-Replacement::Replacement(const std::string& path, File* held) : target_(path) {
+FileIdentity IdentityOf(const File& file, const std::string&) {
+    const BY_HANDLE_FILE_INFORMATION information = InformationOf(NativeHandle(file));
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = Calls().getFinalPathName(
+            NativeHandle(file), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (size == 0) ThrowLastError();
+        if (size < path.size()) {
+            path.resize(size);
+            break;
+        }
+        path.resize(size + 1);
+    }
+    return {
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+        Utf8Path(path)};
+}
+
+std::string StateFolder(bool create) {
+    // %LOCALAPPDATA%: the user's own, not carried to other machines.
+    wchar_t base[MAX_PATH + 1];
+    const DWORD size = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH + 1);
+    if (size == 0 || size > MAX_PATH) return {};
+    std::wstring folder(base, size);
+    while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+    const bool absolute = (folder.size() >= 3 && folder[1] == L':' && IsSeparator(folder[2])) ||
+                          (folder.size() >= 2 && IsSeparator(folder[0]) && IsSeparator(folder[1]));
+    if (!absolute) return {};
+    folder += L"\\phonebook";
+    if (folder.size() + 32 > kMaxPath) return {};
+    if (create) {
+        // Every missing folder on the way, from the top down.
+        for (std::size_t end = folder.find_first_of(L"\\/", 3);;
+             end = folder.find_first_of(L"\\/", end + 1)) {
+            const std::wstring part = folder.substr(0, end);
+            if (!Calls().createDirectory(part.c_str(), nullptr) &&
+                ::GetLastError() != ERROR_ALREADY_EXISTS)
+                ThrowLastError();
+            if (end == std::wstring::npos) break;
+        }
+        const DWORD attributes = Calls().getFileAttributes(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw IoError(kPathNotFound);
+    }
+    return Utf8Path(folder) + "\\";
+}
+
+File CreatePrivateFile(const std::string& path) {
+    const HANDLE handle =
+        CreateWide(WidePath(path), GENERIC_READ | GENERIC_WRITE, kOpenSharing, CREATE_ALWAYS,
+                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+    return File(reinterpret_cast<File::Handle>(handle));
+}
+
+File OpenExistingFile(const std::string& path) {
+    const HANDLE handle =
+        CreateWide(WidePath(path), GENERIC_READ | GENERIC_WRITE, kOpenSharing, OPEN_EXISTING,
+                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return File();
+        throw IoError(static_cast<int>(error));
+    }
+    File file(reinterpret_cast<File::Handle>(handle));
+    if (InformationOf(handle).dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return File();
+    return file;
+}
+
+void RemoveFile(const std::string& path) {
+    if (Calls().deleteFile(WidePath(path).c_str())) return;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        throw IoError(static_cast<int>(error));
+}
+
+void SyncFolderOf(const std::string&) noexcept {
+    // The file systems of Windows keep their names in a journal of their
+    // own; a folder has nothing to flush.
+}
+
+void IgnoreFileSizeSignal() {
+    // Windows has no file size signal.
+}
+
+// The new file beside the target, or the target itself when it is
+// rewritten in place.
+struct Replacement::State {
+    void Open(const std::string& path, File* held);
+    void MakeTemporary();
+    void Flush();
+    void Abandon() noexcept;
+    void Commit();
+    void CommitInPlace();
+    void RewriteInPlaceFromTemporary();
+
+    std::string target_;
+    std::wstring wideTarget_;
+    std::wstring folder_;
+    std::wstring name_;
+    std::wstring temporary_;
+    File lock_;
+    File* locked_ = nullptr;  // the target, held: `held` or lock_
+    File output_;
+    bool created_ = false;
+    bool committed_ = false;
+    bool existed_ = false;
+    DWORD attributes_ = FILE_ATTRIBUTE_NORMAL;
+    std::uint64_t written_ = 0;
+    std::string buffer_;
+    std::unique_ptr<InPlaceRewrite> inPlace_;
+};
+
+Replacement::Replacement(const std::string& path, File* held) : state_(std::make_unique<State>()) {
+    state_->Open(path, held);
+}
+
+Replacement::~Replacement() {
+    if (!state_->committed_) state_->Abandon();
+}
+
+void Replacement::Write(std::string_view bytes) {
+    state_->buffer_.append(bytes);
+    if (state_->buffer_.size() >= kChunk) state_->Flush();
+}
+
+void Replacement::Commit() {
+    state_->Commit();
+}
+
+void Replacement::State::Open(const std::string& path, File* held) {
     CheckPath(path);
-    const std::wstring wide = WidePath(path);
-    const DWORD attributes = Calls().getFileAttributes(wide.c_str());
+    target_ = path;
+    wideTarget_ = WidePath(path);
+    const DWORD attributes = Calls().getFileAttributes(wideTarget_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        // Only a missing file is created; a missing folder and the rest are
+        // Only a missing file is made; a missing folder and the rest are
         // refused with the system's code.
         if (error != ERROR_FILE_NOT_FOUND) throw IoError(static_cast<int>(error));
         if (held != nullptr) throw IoError(kSharingViolation);
@@ -233,137 +448,141 @@ Replacement::Replacement(const std::string& path, File* held) : target_(path) {
         existed_ = true;
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
             throw IoError(ERROR_ACCESS_DENIED);
-        // mode_ holds the attributes here, as it holds the permission bits
-        // on POSIX.
-        mode_ = attributes & kKeptAttributes;
-        if (mode_ == 0) mode_ = FILE_ATTRIBUTE_NORMAL;
+        attributes_ = attributes & kKeptAttributes;
+        if (attributes_ == 0) attributes_ = FILE_ATTRIBUTE_NORMAL;
         if (held == nullptr) {
             // Held against other writers and readers until it is replaced;
             // a reader of the old content gives 32 here.
             lock_ = OpenForAppending(target_);
+            locked_ = &lock_;
         } else {
             // The caller read the file it holds; replacing another one would
             // overwrite what it has not seen.
-            const File named =
-                Open(target_, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-            if (!SameFile(ToHandle(held->handle()), ToHandle(named.handle())))
-                throw IoError(kSharingViolation);
+            const HANDLE named = CreateWide(wideTarget_, 0, kOpenSharing, OPEN_EXISTING);
+            if (named == INVALID_HANDLE_VALUE) ThrowLastError();
+            const File namedFile(reinterpret_cast<File::Handle>(named));
+            if (!SameFile(NativeHandle(*held), named)) throw IoError(kSharingViolation);
+            locked_ = held;
         }
     }
-    folder_ = FolderPrefixOf(target_);
-    const std::string name = NameOf(target_);
-    if (name.empty()) throw IoError(kPathNotFound);
+    folder_ = FolderPrefixOf(wideTarget_);
+    name_ = wideTarget_.substr(folder_.size());
+    if (name_.empty()) throw IoError(kPathNotFound);
+    // Holding the file, this writer is the only one of it: every new file
+    // of it that can be removed was left by a writer that died.
+    if (existed_) RemoveLeftTemporaries(folder_, name_);
+    MakeTemporary();
+}
 
+void Replacement::State::MakeTemporary() {
     for (int attempt = 0;; ++attempt) {
-        temporary_ = TemporaryName(folder_, name);
-        const std::wstring wideTemporary = WidePath(temporary_);
-        const HANDLE handle = Calls().createFile(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temporary_ = TemporaryName(folder_, name_);
+        // Not shared: while this writer lives nobody removes it.
+        const HANDLE handle = CreateWide(temporary_, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
         if (handle != INVALID_HANDLE_VALUE) {
-            output_ = File(handle);
+            output_ = File(reinterpret_cast<File::Handle>(handle));
             created_ = true;
             return;
         }
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS && attempt < kMaxAttempts) continue;
         // A database the user may write in a folder where the user may not
-        // make files is rewritten where it stands, as it always was, rather
-        // than locking the user out of their own data.
+        // make files is rewritten where it stands, crash-safe through the
+        // journal, rather than locking the user out of their own data.
         if (existed_ && error == ERROR_ACCESS_DENIED) {
-            StartInPlace(held != nullptr ? held : &lock_);
+            inPlace_ = std::make_unique<InPlaceRewrite>(*locked_, target_);
             return;
         }
         throw IoError(static_cast<int>(error));
     }
 }
 
-Replacement::~Replacement() {
-    if (!committed_) Abandon();
-}
-
-void Replacement::StartInPlace(File* target) {
-    inPlace_ = target;
-    // The old bytes, to put back should the new ones fail part-way: in place
-    // there is no old file to fall back on.
-    previous_.resize(static_cast<std::size_t>(inPlace_->Size()));
-    std::size_t have = 0;
-    while (have < previous_.size()) {
-        const std::size_t n =
-            inPlace_->ReadAt(have, previous_.data() + have, previous_.size() - have);
-        if (n == 0) break;
-        have += n;
-    }
-    previous_.resize(have);
-}
-
-void Replacement::Abandon() noexcept {
-    if (inPlace_ != nullptr) {
-        if (!truncated_) return;
-        // Best effort: the error that brought us here is what gets reported.
-        try {
-            inPlace_->Truncate(0);
-            inPlace_->WriteAt(0, previous_);
-            inPlace_->Sync();
-        } catch (const IoError&) {
-        }
-        truncated_ = false;
-        return;
-    }
+void Replacement::State::Abandon() noexcept {
+    // In place, destroying the rewrite puts the old content back.
+    inPlace_.reset();
     if (output_.is_open()) {
         File output = std::move(output_);
     }
     if (created_) {
-        try {
-            (void)Calls().deleteFile(WidePath(temporary_).c_str());
-        } catch (const IoError&) {
-        }
+        (void)Calls().deleteFile(temporary_.c_str());
         created_ = false;
     }
 }
 
-void Replacement::Write(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kWriteChunk) Flush();
-}
-
-void Replacement::Flush() {
+void Replacement::State::Flush() {
     if (inPlace_ != nullptr) {
-        if (!truncated_) {
-            inPlace_->Truncate(0);
-            truncated_ = true;
-        }
-        inPlace_->WriteAt(written_, buffer_);
+        inPlace_->Write(buffer_);
+    } else {
+        output_.WriteAt(written_, buffer_);
         written_ += buffer_.size();
-        buffer_.clear();
-        return;
     }
-    output_.WriteAt(written_, buffer_);
-    written_ += buffer_.size();
     buffer_.clear();
 }
 
-void Replacement::Commit() {
+void Replacement::State::CommitInPlace() {
+    inPlace_->Commit();
+    committed_ = true;
+    inPlace_.reset();
+    // Still held until here. The new content is on the disk; a failing
+    // close is reported all the same.
+    locked_->Close();
+}
+
+// The new content, written to the new file already, goes into the target
+// where it stands. The new file's name goes first: should the program die
+// now, the system removes the file when its last handle closes.
+void Replacement::State::RewriteInPlaceFromTemporary() {
+    const HANDLE handle = CreateWide(temporary_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+    File source(reinterpret_cast<File::Handle>(handle));
+    if (!Calls().deleteFile(temporary_.c_str())) ThrowLastError();
+    created_ = false;
+    inPlace_ = std::make_unique<InPlaceRewrite>(*locked_, target_);
+    std::string chunk(kChunk, '\0');
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t n = source.ReadAt(offset, chunk.data(), chunk.size());
+        if (n == 0) break;
+        inPlace_->Write({chunk.data(), n});
+        offset += n;
+    }
+    CommitInPlace();
+}
+
+void Replacement::State::Commit() {
     Flush();
     if (inPlace_ != nullptr) {
-        inPlace_->Sync();
-        committed_ = true;
-        // The new content is on the disk; a failing close is reported all
-        // the same.
-        inPlace_->Close();
+        CommitInPlace();
         return;
     }
     output_.Sync();
     output_.Close();
-    const std::wstring from = WidePath(temporary_);
-    const std::wstring to = WidePath(target_);
     if (existed_) {
-        // ReplaceFileW keeps the old file's attributes, security and creation
-        // time. Not every implementation of it takes the attributes over
-        // (Wine's does not), so the new file gets them first.
-        if (!Calls().setFileAttributes(from.c_str(), mode_)) ThrowLastError();
-        if (!Calls().replaceFile(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr))
-            ThrowLastError();
-    } else if (!Calls().moveFile(from.c_str(), to.c_str(),
+        // ReplaceFileW keeps the old file's attributes, security and
+        // creation time. Not every implementation of it takes the
+        // attributes over (Wine's does not), so the new file gets them first.
+        if (!Calls().setFileAttributes(temporary_.c_str(), attributes_)) ThrowLastError();
+        if (!Calls().replaceFile(wideTarget_.c_str(), temporary_.c_str(), nullptr, 0, nullptr,
+                                 nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                // The old file is gone already and the new one still has
+                // its own name: it must not be removed now, it is the
+                // database.
+                created_ = false;
+                if (!Calls().moveFile(temporary_.c_str(), wideTarget_.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    throw IoError(static_cast<int>(error));
+            } else if (ReplaceRefused(error)) {
+                // Both files kept their names, and the old one may still be
+                // written where it stands.
+                RewriteInPlaceFromTemporary();
+                return;
+            } else {
+                throw IoError(static_cast<int>(error));
+            }
+        }
+    } else if (!Calls().moveFile(temporary_.c_str(), wideTarget_.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ThrowLastError();
     }

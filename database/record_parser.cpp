@@ -2,47 +2,20 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "database/byte_scan.h"
 
 namespace db {
 
 namespace {
 
-constexpr char kLf = '\n';
-constexpr char kCr = '\r';
-constexpr char kEndMark = 26;
-
-bool IsSpecial(char c) {
-    return c == kLf || c == kCr || c == kEndMark;
-}
-
-// The first LF, CR or byte 26 in [p, end), or end. Most lines hold none of
-// them but their CR LF, so this one scan usually finds the line end.
-const char* FindSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8(kLf);
-    const __m128i cr = _mm_set1_epi8(kCr);
-    const __m128i mark = _mm_set1_epi8(kEndMark);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                         _mm_cmpeq_epi8(v, mark));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p)
-        if (IsSpecial(*p)) return p;
-    return end;
-}
+using scan::kCr;
+using scan::kEndMark;
+using scan::kLf;
 
 // A line that ends within [p, end) in LF or CR LF with nothing to drop:
 // its text, and where the next line begins. Null for any other line.
 inline const char* CleanLine(const char* p, const char* end, std::string_view& text) {
-    const char* s = FindSpecial(p, end);
+    const char* s = scan::FindLineByte(p, end);
     if (s == end) return nullptr;
     if (*s == kLf) {
         text = {p, static_cast<std::size_t>(s - p)};
@@ -109,6 +82,13 @@ bool RecordParser::ReadLine(std::string_view& text) {
             pos_ = static_cast<std::size_t>(next - begin);
             return true;
         }
+        // So is a last line without line end: however long, it is not
+        // copied before it reaches the list.
+        if (finished_ && scan::FindLineByte(begin + pos_, end) == end) {
+            text = {begin + pos_, input_.size() - pos_};
+            pos_ = input_.size();
+            return true;
+        }
         lineBuffer_.clear();
         inLine_ = true;
     }
@@ -127,7 +107,7 @@ bool RecordParser::ReadLine(std::string_view& text) {
             text = lineBuffer_;
             return true;
         }
-        const char* s = FindSpecial(p, end);
+        const char* s = scan::FindLineByte(p, end);
         lineBuffer_.append(p, s);
         if (s == end) {
             pos_ = input_.size();

@@ -7,6 +7,7 @@
 #endif
 #include <string>
 
+#include "database/byte_scan.h"
 #include "database/lowercase.h"
 
 namespace db {
@@ -84,30 +85,10 @@ private:
     }
 #if defined(__SSE2__)
     static __m128i Load(const unsigned char* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return scan::Load(p);
     }
-
-    // The bytes of a field of at most 16 bytes in the low lanes, without
-    // reading past it: two overlapping loads, the second shifted into place.
     static __m128i LoadShort(const unsigned char* f, std::size_t length) {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        if (length >= 8) {
-            std::uint64_t tail;
-            std::memcpy(&low, f, 8);
-            std::memcpy(&tail, f + length - 8, 8);
-            if (length > 8) high = tail >> (8 * (16 - length));
-        } else if (length >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, f, 4);
-            std::memcpy(&tail, f + length - 4, 4);
-            low = head | (static_cast<std::uint64_t>(tail) >> (8 * (8 - length))) << 32;
-        } else {
-            for (std::size_t k = 0; k < length; ++k)
-                low |= static_cast<std::uint64_t>(f[k]) << (8 * k);
-        }
-        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        return scan::LoadShort(f, length);
     }
 
     // One bit per start whose first two bytes (for a one-byte text, first
@@ -121,34 +102,22 @@ private:
     }
 
 public:
-    // A list just read from a file holds its fields side by side in file
-    // order: name, phone, the next name and so on. Then one pass over all
-    // those bytes finds the candidate starts with no branch per field, and
-    // only a candidate is placed in its contact. False when the fields lie
-    // otherwise (a sorted or filtered list); the caller scans field by field.
-    bool ScanSideBySide(const ContactList& contacts, SearchField field,
-                        std::vector<std::size_t>& found) const {
+    // A list read from a file holds its fields in file order (name, phone,
+    // the next name and so on, each behind its CR LF), and says so. Then one
+    // pass over all those bytes finds the candidate starts with no branch
+    // per field, and only a candidate is placed in its contact.
+    void ScanInByteOrder(const ContactList& contacts, SearchField field,
+                         std::vector<std::size_t>& found) const {
         const std::size_t n = contacts.size();
-        if (n == 0) return true;
-        const char* const base = contacts.name(0).data();
-        // Compared as numbers: a pointer past the arena is never formed.
-        const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
-        std::uintptr_t next = address(base);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string_view name = contacts.name(i);
-            const std::string_view phone = contacts.phone(i);
-            if (address(name.data()) != next) return false;
-            next += name.size();
-            if (address(phone.data()) != next) return false;
-            next += phone.size();
-        }
-        const std::size_t total = next - address(base);
+        if (n == 0) return;
+        // Room for every contact at once: a broad result would otherwise be
+        // copied at each growth, and pages never written cost nothing.
+        found.reserve(n);
+        const char* const base = contacts.Bytes().data();
+        const std::size_t total = contacts.EndOf(n - 1);
         const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(base);
         const std::size_t m = text_.size();
-        const auto end = [&](std::size_t i) {
-            const std::string_view phone = contacts.phone(i);
-            return static_cast<std::size_t>(phone.data() - base) + phone.size();
-        };
+        const auto end = [&](std::size_t i) { return contacts.EndOf(i); };
 
         // Kept in registers for the loop; the members could alias `found`.
         const __m128i a0 = a0v_, b0 = b0v_, a1 = a1v_, b1 = b1v_;
@@ -160,8 +129,8 @@ public:
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)));
         };
 
-        std::size_t i = 0;    // the first contact that ends after `pos`
-        std::size_t pos = 0;  // the next start to test
+        std::size_t i = 0;                      // the first contact that ends after `pos`
+        std::size_t pos = contacts.BeginOf(0);  // the next start to test
         while (pos < total) {
             // 64 starts at a time, so that a stretch without a candidate
             // costs one branch; 16, then the last bytes, near the end.
@@ -199,7 +168,6 @@ public:
             }
             if (!matched) pos += step;
         }
-        return true;
     }
 
 private:
@@ -282,7 +250,10 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
 
     const Matcher matcher(text, caseFree);
 #if defined(__SSE2__)
-    if (matcher.ScanSideBySide(contacts, field, result.matches)) return result;
+    if (contacts.InByteOrder()) {
+        matcher.ScanInByteOrder(contacts, field, result.matches);
+        return result;
+    }
 #endif
     result.matches =
         Scan(contacts, field, [&matcher](std::string_view f) { return matcher.Matches(f); });

@@ -4,6 +4,12 @@
 // field holds a line break, a CR or a byte 26; rewriting the contacts gives
 // exactly the written form (each field followed by CR LF); and reading that
 // back gives the same contacts.
+//
+// The list that indexes a file in the written form in place and the parser
+// must agree: wherever the indexing takes the bytes, it gives the parser's
+// contacts, and it always takes the written form. The window's way of
+// reading (one directory whose buffer is reused from one input to the next)
+// gives the parser's contacts too.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +23,7 @@
 #include "database/contact.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
+#include "database/directory.h"
 #include "database/record_parser.h"
 
 namespace {
@@ -97,9 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written.append(parsed.name(i)).append("\r\n").append(parsed.phone(i)).append("\r\n");
     }
 
+    {
+        db::ContactList indexed;
+        indexed.StorageForReading().Append(bytes);
+        if (indexed.IndexWrittenForm() && !(indexed == parsed))
+            Fail("the in-place index differs from the parser");
+        db::ContactList rewritten;
+        rewritten.StorageForReading().Append(written);
+        if (!rewritten.IndexWrittenForm()) Fail("the written form is not taken in place");
+        if (!(rewritten == parsed)) Fail("the written form indexes differently");
+        if (!rewritten.IsWrittenForm()) Fail("a list indexed in place is not in the written form");
+    }
+
     WriteFile(scratch.path(), bytes);
     const db::ContactList read = db::ReadAllContacts(scratch.path());
     if (!(read == parsed)) Fail("reading the file differs from parsing its bytes");
+    static db::Directory directory;
+    directory.Bind(scratch.path());
+    if (!(directory.List() == parsed)) Fail("a reused directory reads differently");
+    if (directory.Count() != parsed.size()) Fail("counting differs from reading");
     {
         db::ContactReader reader(scratch.path());
         db::ContactList oneByOne;

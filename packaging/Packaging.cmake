@@ -34,7 +34,7 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the program links (Debian's Qt 6 Widgets, Gui and
+# The shared libraries the program links (Debian's Qt 6 Widgets, PrintSupport, Gui and
 # Core, the C++ runtime) come from dpkg-shlibdeps; what it loads or reads at
 # run time without linking is named here: the platform plugins, Qt's Russian
 # texts and the fonts that stand in for the windows' families.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,11 +17,7 @@
 #include <limits>
 #include <string>
 
-#include "database/contact_edit.h"
-#include "database/contact_reader.h"
-#include "database/database_io.h"
-#include "database/io_error.h"
-#include "database/search.h"
+#include "database/directory.h"
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/Unit2.h"
@@ -30,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/string_grid.h"
+#include "ui/table_popup.h"
 #include "ui/unit1_bit_btn.h"
 #include "ui/unit1_search_keys.h"
 #include "ui/window_parts.h"
@@ -51,9 +49,9 @@ constexpr int kPanel2Height = 141;
 
 constexpr int kCountLabelHeight = 18;
 
-// The table keeps a heading row and 14 empty rows until a listing needs
-// more; from 15 contacts on it has exactly one row per contact.
-constexpr int kListingGrowsFrom = 15;
+// What a box takes of a longer field: a box lays out its whole text, so a
+// field of any length must not reach it whole.
+constexpr std::size_t kBoxCharacters = 65536;
 
 const char* const kNameHeading = "Название организации, отдела, Ф.И.О.";
 const char* const kPhoneHeading = "Номер телефона";
@@ -143,27 +141,6 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& title) {
     return menu;
 }
 
-// Groups a run of cell writes into one update of the table, also when the
-// run ends with an error.
-class GridUpdate {
-public:
-    explicit GridUpdate(ui::StringGrid* grid) : grid_(grid) { grid_->BeginUpdate(); }
-    ~GridUpdate() { grid_->EndUpdate(); }
-    GridUpdate(const GridUpdate&) = delete;
-    GridUpdate& operator=(const GridUpdate&) = delete;
-
-private:
-    ui::StringGrid* grid_;
-};
-
-// Empties the three cells of rows `first` to `last`, listed or not.
-void ClearRows(ui::StringGrid* grid, std::size_t first, std::size_t last) {
-    if (first > last) return;
-    constexpr std::size_t kLastRow = std::numeric_limits<int>::max();
-    grid->ClearRows(static_cast<int>(std::min(first, kLastRow)),
-                    static_cast<int>(std::min(last, kLastRow)));
-}
-
 std::string FileSystemBytes(const QString& path) {
     return settings::FileNameBytes(path);
 }
@@ -176,6 +153,7 @@ QString CountText(const char* before, std::size_t count) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     InitMainWindowResources();
+    ui::InstallPopupAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Телефонный справочник"));
 
@@ -279,6 +257,10 @@ void TForm1::BuildMenus() {
     AddAction(file, "N4", QStringLiteral("Сохранить"));
     AddAction(file, "N5", QStringLiteral("Сохранить как"));
     AddAction(file, "N6", QStringLiteral("Закрыть"));
+    file->addSeparator()->setObjectName(QStringLiteral("N20"));
+    AddAction(file, "N21", QStringLiteral("Импорт…"));
+    AddAction(file, "N22", QStringLiteral("Экспорт…"));
+    AddAction(file, "N23", QStringLiteral("Печать…"))->setShortcut(QKeySequence::Print);
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
     AddAction(file, "N8", QStringLiteral("Выход"))
         ->setIcon(QIcon(QStringLiteral(":/main_window/exit.png")));
@@ -339,8 +321,15 @@ void TForm1::ConnectEvents() {
     on("N5", &TForm1::N5Click);
     on("N6", &TForm1::N6Click);
     on("N8", &TForm1::N8Click);
+    on("N21", &TForm1::N21Click);
+    on("N22", &TForm1::N22Click);
+    on("N23", &TForm1::N23Click);
     on("N15", &TForm1::N15Click);
     on("N16", &TForm1::N16Click);
+    on("N4", &TForm1::N4Click);
+    on("N10", &TForm1::N10Click);
+    on("N12", &TForm1::N12Click);
+    on("N13", &TForm1::N13Click);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn2Click(); }); });
@@ -365,6 +354,7 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
+    SetUpViewCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -374,63 +364,52 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 // ---- handlers --------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    database_.Bind(settings::ReadDatabasePath());
+    directory_.Bind(settings::ReadDatabasePath());
     StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
     StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
     ShowAllContacts();
 }
 
 void TForm1::ShowAllContacts() {
-    GridUpdate update(StringGrid1);
-    ClearShownRows();
+    ui::StringGrid::Update update(StringGrid1);
+    StringGrid1->ClearShownRows();
+    ListContacts(directory_.List());
+}
 
-    db::ContactReader reader(database_);
-    int listed = 0;
-    // The row count is set once, to the listing's final size, so that the
-    // current cell stays on its row whenever that row is still there.
-    const auto fitRowCount = [&] {
-        NoteRowsWritten(listed);
-        if (listed >= kListingGrowsFrom) StringGrid1->SetRowCount(listed + 1);
-    };
-    try {
-        db::Contact contact;
-        while (reader.Next(contact)) {
-            ++listed;
-            StringGrid1->SetListedRow(listed, contact.name, contact.phone);
-        }
-        reader.Close();
-    } catch (...) {
-        // What was listed before the failure stays in sight.
-        fitRowCount();
-        throw;
+void TForm1::ListContacts(const db::ContactList& contacts) {
+    {
+        ui::StringGrid::Update update(StringGrid1);
+        StringGrid1->ClearShownRows();
+        StringGrid1->ShowListing(contacts);
     }
-    fitRowCount();
-    SetCountLabel(Label5, CountText("В базе данный содержится ", static_cast<std::size_t>(listed)));
+    SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
 }
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
-    Edit3->setText(ui::FromCp1251(StringGrid1->Cell(column, row)));
+    Edit3->setText(StringGrid1->CellText(column, row, kBoxCharacters));
     const bool hasRight = column + 1 < ui::StringGrid::kColumnCount;
-    Edit4->setText(hasRight ? ui::FromCp1251(StringGrid1->Cell(column + 1, row)) : QString());
+    Edit4->setText(hasRight ? StringGrid1->CellText(column + 1, row, kBoxCharacters) : QString());
 }
 
 void TForm1::BitBtn1Click() {
-    db::AddContact(database_, {ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
-    ShowAllContacts();
+    // The table shows what was written: the file is not read again.
+    ListContacts(directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())}));
 }
 
 void TForm1::BitBtn2Click() {
     const QMessageBox::StandardButton answer = ui::Dialogs::Ask(
         this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) db::DeleteContacts(database_, ui::ToCp1251(Edit3->text()));
-    ShowAllContacts();
+    if (answer == QMessageBox::Yes)
+        ListContacts(directory_.Delete(ui::ToCp1251(Edit3->text())));
+    else
+        ShowAllContacts();
 }
 
 void TForm1::BitBtn3Click() {
-    const db::ContactList contacts = db::ReadAllContacts(database_);
-    ShowResult(contacts,
-               db::ExactSearch(contacts, ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text())));
+    std::vector<std::size_t> matches =
+        directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
+    StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -442,55 +421,24 @@ void TForm1::Edit6KeyPress(unsigned char key) {
 }
 
 void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
-    const db::ContactList contacts = db::ReadAllContacts(database_);
-    const db::IncrementalResult result =
-        db::IncrementalSearch(contacts, phones ? db::SearchField::Phone : db::SearchField::Name,
-                              ui::ToCp1251(box->text()), key);
+    db::IncrementalResult result = directory_.IncrementalSearch(
+        phones ? db::SearchField::Phone : db::SearchField::Name, ui::ToCp1251(box->text()), key);
     std::size_t found = 0;
     if (result.showAll) {
-        GridUpdate update(StringGrid1);
-        ClearRows(StringGrid1, 1, contacts.size());
-        ShowAllContacts();
+        // Rows 1 to n go, then the whole list comes back from the same read.
+        ui::StringGrid::Update update(StringGrid1);
+        StringGrid1->ClearRows(std::size_t{1}, directory_.contacts().size());
+        ListContacts(directory_.contacts());
     } else {
-        ShowResult(contacts, result.matches);
         found = result.matches.size();
+        StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
 }
 
-void TForm1::ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches) {
-    GridUpdate update(StringGrid1);
-    // When the file has become shorter since the last listing (another
-    // program changed it), that listing reaches past the contacts read:
-    // its rows go too, or they would stand under the result as if found.
-    ClearShownRows();
-    ClearRows(StringGrid1, 1, contacts.size());
-    // A result longer than the table grows it, so that no row found lies
-    // out of sight below its last row.
-    const int rows = static_cast<int>(matches.size());
-    if (rows + 1 > StringGrid1->RowCount()) StringGrid1->SetRowCount(rows + 1);
-    for (int k = 1; k <= rows; ++k) {
-        const std::size_t i = matches[static_cast<std::size_t>(k - 1)];
-        StringGrid1->SetListedRow(k, contacts.name(i), contacts.phone(i));
-    }
-    NoteRowsWritten(rows);
-}
-
-void TForm1::ClearShownRows() {
-    const int listingEnd = StringGrid1->ClearListedRows();
-    ClearRows(StringGrid1, static_cast<std::size_t>(listingEnd),
-              static_cast<std::size_t>(rowsWritten_ - 1));
-    rowsWritten_ = 1;
-}
-
-void TForm1::NoteRowsWritten(int lastRow) {
-    rowsWritten_ = std::max(rowsWritten_, lastRow + 1);
-}
-
 void TForm1::N2Click() {
     ShowIfHidden(form3_);
-    GridUpdate update(StringGrid1);
-    ClearShownRows();
+    StringGrid1->ClearShownRows();
 }
 
 void TForm1::N3Click() {
@@ -499,35 +447,36 @@ void TForm1::N3Click() {
     lastOpened_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
     settings::WriteDatabasePath(path);
-    database_.Bind(path);
+    directory_.Bind(path);
     ShowAllContacts();
 }
 
+// The path is remembered and the copy becomes the database in use only once
+// the copy is on the disk: a failure on the way leaves the user's database
+// in sight, bound and remembered as before.
 void TForm1::N5Click() {
     const std::optional<QString> chosen =
         ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
     if (!chosen) return;
     lastSaved_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
-    settings::WriteDatabasePath(path);
-    // Read before the binding moves, so that saving onto the database in
-    // use keeps its contacts.
-    const db::ContactList contacts = db::ReadAllContacts(database_);
-    database_.Bind(path);
-    db::RewriteDatabase(database_, contacts);
-    ShowAllContacts();
+    const db::Directory::SaveResult saved = directory_.SaveAs(
+        path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
+    if (saved == db::Directory::SaveResult::Saved) ListContacts(directory_.contacts());
+}
+
+bool TForm1::ConfirmReplace(const QString& path) {
+    // The wording of the file dialog's own question.
+    const QString text =
+        QStringLiteral("%1 уже существует.\nЗаменить его?").arg(QFileInfo(path).fileName());
+    return ui::Dialogs::Ask(this, QStringLiteral("Сохранить как"), text,
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::N6Click() {
-    db::ContactReader reader(database_);
-    std::size_t count = 0;
-    db::Contact contact;
-    while (reader.Next(contact)) ++count;
-    {
-        GridUpdate update(StringGrid1);
-        ClearRows(StringGrid1, 1, count);
-    }
-    reader.Close();
+    const std::size_t count = directory_.Count();
+    StringGrid1->ClearRows(std::size_t{1}, count);
 }
 
 void TForm1::N8Click() {

@@ -9,28 +9,34 @@
 // throw.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
-#include "database/contact.h"
-#include "database/database_file.h"
+#include "database/directory.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QTimer;
 class TForm2;
 class TForm3;
 class TForm4;
 
 namespace ui {
 class BitBtn;
+class DatabaseInfoWindow;
+class StatusNote;
+class ExchangeCommands;
 class StringGrid;
+class TableSettingsWindow;
 }  // namespace ui
 
 class TForm1 : public QMainWindow {
@@ -46,7 +52,7 @@ public:
     void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
 
     // The database in use.
-    const db::DatabaseFile& DatabaseFile() const { return database_; }
+    const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
 
     // ---- handlers ------------------------------------------------------
 
@@ -78,6 +84,27 @@ public:
     void N15Click();  // "Помощь"
     void N16Click();  // "О программе"
 
+    // The view and settings commands (unit1_view_commands.cpp).
+    void N4Click();   // "Сохранить": a note that every change is already in the file
+    void N10Click();  // "Шрифт": the table's font, remembered
+    void N12Click();  // "Таблица": the table's settings window
+    void N13Click();  // "БД": the database window, filled afresh
+    // The database window's buttons: its folder in the file manager; the
+    // database rewritten sorted in the written form, after a confirmation.
+    void OpenDatabaseFolderClick();
+    void SortDatabaseClick();
+
+    // Receives the bytes that a rewrite of the whole database replaced, so
+    // that the change can be taken back.
+    void SetRewriteObserver(std::function<void(std::string replaced)> observer) {
+        rewriteObserver_ = std::move(observer);
+    }
+
+    // In unit1_exchange.cpp:
+    void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
+    void N22Click();  // "Экспорт…": the database or the search result to a file
+    void N23Click();  // "Печать…": the phone list in the print preview
+
 private:
     void BuildSearchPanel();
     void BuildGrid();
@@ -86,31 +113,37 @@ private:
     void BuildLayout();
     void SetFocusOrder();
     void ConnectEvents();
+    // Shortcuts, the pop-up from the keyboard, the remembered look of the
+    // table and the note area (unit1_view_commands.cpp).
+    void SetUpViewCommands();
+    void RememberColumns();
+    void ShowDatabaseForm();
+    void ConnectTableSettings();
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
     bool RunEvent(const std::function<void()>& handler);
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
-    // Rows 1 to n (n the contacts read) emptied, then the found contacts
-    // listed from row 1.
-    void ShowResult(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
-    // Empties the listed rows, and also rows an earlier, longer listing
-    // left behind a gap (after Close on a file that another program had
-    // shortened), so that a listing or result never stands above rows of
-    // contacts that are not in it.
-    void ClearShownRows();
-    void NoteRowsWritten(int lastRow);
+    // Lists contacts already read (or just written) in place of the table's
+    // listing and reports their count in Label5, as ShowAllContacts does
+    // after its read.
+    void ListContacts(const db::ContactList& contacts);
+    // Asks before Save as replaces a file other than the database in use.
+    bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);
     static void ShowIfHidden(QWidget* window);
+    // Import, export and print, made on first use (unit1_exchange.cpp).
+    ui::ExchangeCommands* Exchange();
+    db::ContactList ListedContacts() const;
 
-    db::DatabaseFile database_;
+    // The database in use; the contacts the table shows live in it.
+    db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;
-    // One past the last row a listing or result wrote since the table was
-    // last emptied.
-    int rowsWritten_ = 1;
+
+    ui::ExchangeCommands* exchange_ = nullptr;
 
     QPointer<TForm2> form2_;
     QPointer<TForm3> form3_;
@@ -142,4 +175,15 @@ private:
     QLabel* Label6;
 
     QMenu* PopupMenu1;
+
+    // The table's font as the layout has it; row heights are measured from it.
+    QFont layoutFont_;
+    ui::StatusNote* note_ = nullptr;
+    ui::TableSettingsWindow* tableSettings_ = nullptr;
+    ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
+    // Column drags are remembered once they have come to rest; columns
+    // set by the program itself are not the user's.
+    QTimer* columnsRest_ = nullptr;
+    bool settingColumns_ = false;
+    std::function<void(std::string replaced)> rewriteObserver_;
 };

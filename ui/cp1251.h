@@ -1,37 +1,27 @@
-// Windows-1251, the code page of the database files, and the widgets' text.
-//
-// Every byte 0x00-0xFF has exactly one character and back, so any file
-// round-trips through the windows unchanged: 0x00-0x7F are ASCII, 0x80-0xFF
-// follow the code page, and 0x98, which the code page leaves unassigned, is
-// the control character U+0098.
+// Windows-1251 at the edge of the windows: the conversion of the database's
+// bytes to the widgets' text and back (one table, shared with the file
+// formats), and the validator that keeps edit boxes to what a database file
+// can hold.
 #pragma once
 
 #include <QString>
 #include <QValidator>
-#include <optional>
-#include <string>
-#include <string_view>
+
+#include "interchange/cp1251_text.h"
 
 namespace ui {
 
-// The characters of the bytes, one character per byte.
-QString FromCp1251(std::string_view bytes);
-
-// The bytes of the text. A character the code page cannot hold becomes '?'
-// (one per character, also for a character outside the BMP), as Windows
-// does; the edit boxes never let such a character in (Cp1251Validator).
-std::string ToCp1251(const QString& text);
-
-// The byte of one character, nothing when the code page cannot hold it
-// (also for either half of a surrogate pair).
-std::optional<unsigned char> Cp1251Byte(QChar ch);
-
-// Whether every character of the text has a byte.
-bool FitsCp1251(const QString& text);
+// See interchange/cp1251_text.h; the edit boxes never let a character
+// without a byte in (Cp1251Validator), so ToCp1251 rarely replaces one here.
+using interchange::Cp1251Byte;
+using interchange::FitsCp1251;
+using interchange::FromCp1251;
+using interchange::ToCp1251;
 
 // Keeps an edit box to what a database file can hold: characters without a
 // Windows-1251 byte are dropped as they are typed or pasted, and so are
-// line breaks, which would split a record of the file in two. The cursor
+// line breaks, which would split a record of the file in two, and byte 26
+// (Ctrl-Z), which would end the record's line or the data there. The cursor
 // stays behind what was inserted. Never returns Invalid, so the rest of a
 // paste still goes in.
 class Cp1251Validator : public QValidator {

@@ -1,8 +1,12 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QUrl>
 
 namespace ui {
 namespace {
@@ -13,6 +17,8 @@ struct TestState {
     // A null QString stands for a primed cancel.
     std::deque<QString> fileNames;
     std::deque<QString> directories;
+    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::function<int(QDialog&)>> windows;
     std::vector<Dialogs::Shown> history;
 };
 
@@ -39,6 +45,14 @@ std::optional<QString> TakePrimed(std::deque<QString>& queue) {
     return path;
 }
 
+// Records what would have been shown; the caller fills in the rest.
+Dialogs::Shown& Record(TestState& s, Dialogs::Kind kind, QWidget* parent) {
+    Dialogs::Shown& shown = s.history.emplace_back();
+    shown.kind = kind;
+    shown.parent = parent;
+    return shown;
+}
+
 QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
     return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
 }
@@ -54,21 +68,20 @@ QString ApplicationTitle() {
     return name;
 }
 
-void Dialogs::ShowError(QWidget* parent, const QString& text) {
+void Dialogs::ShowError(QWidget* parent, const QString& text, const QString& informative) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Error,
-                             parent,
-                             ApplicationTitle(),
-                             text,
-                             QMessageBox::Critical,
-                             QMessageBox::Ok,
-                             QMessageBox::Ok,
-                             {},
-                             {}});
+        Shown& shown = Record(s, Kind::Error, parent);
+        shown.caption = ApplicationTitle();
+        shown.text = text;
+        shown.icon = QMessageBox::Critical;
+        shown.buttons = QMessageBox::Ok;
+        shown.defaultButton = QMessageBox::Ok;
+        shown.informativeText = informative;
         return;
     }
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    box.setInformativeText(informative);
     box.exec();
 }
 
@@ -77,15 +90,12 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
                                          QMessageBox::StandardButton defaultButton) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Question,
-                             parent,
-                             caption,
-                             text,
-                             QMessageBox::Question,
-                             buttons,
-                             defaultButton,
-                             {},
-                             {}});
+        Shown& shown = Record(s, Kind::Question, parent);
+        shown.caption = caption;
+        shown.text = text;
+        shown.icon = QMessageBox::Question;
+        shown.buttons = buttons;
+        shown.defaultButton = defaultButton;
         return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
@@ -102,15 +112,8 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
 std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& initialPath) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::OpenFile,
-                             parent,
-                             {},
-                             {},
-                             QMessageBox::NoIcon,
-                             {},
-                             QMessageBox::NoButton,
-                             initialPath,
-                             {}});
+        Shown& shown = Record(s, Kind::OpenFile, parent);
+        shown.initialPath = initialPath;
         return TakePrimed(s.fileNames);
     }
     QFileDialog dialog(parent);
@@ -126,15 +129,9 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
                                              const QString& defaultSuffix) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::SaveFile,
-                             parent,
-                             {},
-                             {},
-                             QMessageBox::NoIcon,
-                             {},
-                             QMessageBox::NoButton,
-                             initialPath,
-                             defaultSuffix});
+        Shown& shown = Record(s, Kind::SaveFile, parent);
+        shown.initialPath = initialPath;
+        shown.defaultSuffix = defaultSuffix;
         std::optional<QString> chosen = TakePrimed(s.fileNames);
         if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
         return chosen;
@@ -152,15 +149,8 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
 std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString& title) {
     TestState& s = State();
     if (s.on) {
-        s.history.push_back({Kind::Folder,
-                             parent,
-                             title,
-                             {},
-                             QMessageBox::NoIcon,
-                             {},
-                             QMessageBox::NoButton,
-                             {},
-                             {}});
+        Shown& shown = Record(s, Kind::Folder, parent);
+        shown.caption = title;
         return TakePrimed(s.directories);
     }
     QFileDialog dialog(parent, title);
@@ -170,6 +160,48 @@ std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) {
+    TestState& s = State();
+    if (s.on) {
+        Shown& shown = Record(s, Kind::Font, parent);
+        shown.initialFont = initial;
+        if (s.fonts.empty()) return std::nullopt;
+        const std::optional<QFont> font = s.fonts.front();
+        s.fonts.pop_front();
+        return font;
+    }
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, initial, parent);
+    if (!chosen) return std::nullopt;
+    return font;
+}
+
+bool Dialogs::OpenFolder(QWidget* parent, const QString& folder) {
+    TestState& s = State();
+    if (s.on) {
+        Record(s, Kind::OpenFolder, parent).folder = folder;
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+int Dialogs::Exec(QDialog& dialog) {
+    TestState& s = State();
+    if (s.on) {
+        Shown& shown = Record(s, Kind::Window, dialog.parentWidget());
+        shown.caption = dialog.windowTitle();
+        shown.text = dialog.objectName();
+        if (s.windows.empty()) return QDialog::Rejected;
+        const std::function<int(QDialog&)> answer = std::move(s.windows.front());
+        s.windows.pop_front();
+        dialog.show();
+        const int result = answer(dialog);
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
 }
 
 void Dialogs::SetTestMode(bool on) {
@@ -189,6 +221,14 @@ void Dialogs::PrimeDirectory(std::optional<QString> path) {
     State().directories.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }
 
+void Dialogs::PrimeFont(std::optional<QFont> font) {
+    State().fonts.push_back(std::move(font));
+}
+
+void Dialogs::PrimeWindow(std::function<int(QDialog&)> answer) {
+    State().windows.push_back(std::move(answer));
+}
+
 const std::vector<Dialogs::Shown>& Dialogs::History() {
     return State().history;
 }
@@ -199,6 +239,8 @@ void Dialogs::ClearHistory() {
     s.answers.clear();
     s.fileNames.clear();
     s.directories.clear();
+    s.fonts.clear();
+    s.windows.clear();
 }
 
 QString Dialogs::WithDefaultSuffix(const QString& path, const QString& suffix) {

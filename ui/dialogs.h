@@ -1,17 +1,23 @@
 // Every modal thing the program shows goes through here: the error box, the
-// questions, the two file dialogs and the folder picker.
+// questions, the two file dialogs, the folder picker, the font dialog, the
+// program's own modal windows (the import preview, the export choices, the
+// print preview); and the one thing it hands to the desktop, a folder to
+// open.
 //
 // Production shows the real Qt dialogs. A test primes answers beforehand;
 // a primed answer is used once, nothing is shown, and what would have been
 // shown is recorded, so the test can check caption, text, icon and buttons.
 #pragma once
 
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -23,8 +29,11 @@ QString ApplicationTitle();
 
 class Dialogs {
 public:
-    // The error box: caption ApplicationTitle(), one OK button, stop icon.
-    static void ShowError(QWidget* parent, const QString& text);
+    // The error box: caption ApplicationTitle(), one OK button, stop icon;
+    // `informative`, when given, stands under the text as the box's
+    // informative text.
+    static void ShowError(QWidget* parent, const QString& text,
+                          const QString& informative = QString());
 
     // A question box; returns the button pressed. Escape and the close
     // button count as Cancel when Cancel is offered, otherwise as No.
@@ -45,25 +54,42 @@ public:
     // Folder picker that offers only folders.
     static std::optional<QString> ExistingDirectory(QWidget* parent, const QString& title);
 
+    // Qt's font dialog, offering `initial`. Returns the chosen font, or
+    // nothing when cancelled.
+    static std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial);
+
+    // Opens the folder in the desktop's file manager, without waiting for
+    // it. Returns false when the desktop could not.
+    static bool OpenFolder(QWidget* parent, const QString& folder);
+
+    // A modal window of the program's own, built and filled by the caller;
+    // returns QDialog::Accepted or QDialog::Rejected.
+    static int Exec(QDialog& dialog);
+
     // ---- for tests ----------------------------------------------------
 
-    enum class Kind { Error, Question, OpenFile, SaveFile, Folder };
+    enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Font, OpenFolder, Window };
 
     struct Shown {
         Kind kind;
         QWidget* parent = nullptr;
-        QString caption;  // message boxes and the folder picker's title
-        QString text;
+        QString caption;  // message boxes', windows' and the folder picker's title
+        QString text;     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QString initialPath;
         QString defaultSuffix;
+        QString informativeText;  // the error box's
+        QFont initialFont;        // the font dialog's
+        QString folder;           // the folder handed to the desktop
     };
 
-    // Once on, nothing modal is ever shown: an unprimed question answers
-    // Cancel (No when Cancel is not offered), an unprimed file dialog or
-    // picker is cancelled, and every call is recorded.
+    // Once on, nothing modal is ever shown and nothing is handed to the
+    // desktop: an unprimed question answers Cancel (No when Cancel is not
+    // offered), an unprimed file dialog, picker or font dialog is
+    // cancelled, a folder to open counts as opened, and every call is
+    // recorded.
     static void SetTestMode(bool on);
     static bool TestMode();
 
@@ -71,6 +97,12 @@ public:
     // std::nullopt primes a cancel.
     static void PrimeFileName(std::optional<QString> path);
     static void PrimeDirectory(std::optional<QString> path);
+    static void PrimeFont(std::optional<QFont> font);
+    // The next Exec shows the window without waiting and hands it to
+    // `answer`, which drives its widgets as a user would and returns the
+    // window's result; the window is hidden again afterwards. An unprimed
+    // window is rejected without being shown.
+    static void PrimeWindow(std::function<int(QDialog&)> answer);
 
     static const std::vector<Shown>& History();
     static void ClearHistory();  // also drops unused primed answers

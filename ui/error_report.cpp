@@ -6,11 +6,13 @@
 
 #include "database/io_error.h"
 #include "ui/dialogs.h"
+#include "ui/error_explanations.h"
 
 namespace ui {
 
 bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
     std::string message;
+    QString explanation;
     try {
         handler();
         return true;
@@ -18,8 +20,9 @@ bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
         // File and settings errors are expected here; anything else still
         // ends the event with a message rather than the program.
         message = error.what();
+        explanation = ErrorExplanation(error);
     }
-    Dialogs::ShowError(owner, QString::fromStdString(db::ErrorBoxText(message)));
+    Dialogs::ShowError(owner, QString::fromStdString(db::ErrorBoxText(message)), explanation);
     return false;
 }
 

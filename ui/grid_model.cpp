@@ -2,82 +2,155 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
+#include "database/contact.h"
 #include "ui/cp1251.h"
 
 namespace ui {
 namespace {
 
-const std::string kEmpty;
-// Beyond this the vector grows as rows are written, so that a mistaken huge
-// row count does not take the memory at once.
-constexpr int kMaximumReservedRows = 1 << 24;
+constexpr unsigned kAllColumns = (1u << GridModel::kColumnCount) - 1;
+constexpr std::size_t kNoContact = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
-GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent), rows_(1) {}
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-GridModel::Row& GridModel::StoredRow(int row) {
-    const auto needed = static_cast<std::size_t>(row) + 1;
-    if (rows_.size() < needed) rows_.resize(needed);
-    return rows_[static_cast<std::size_t>(row)];
+std::string_view GridModel::CellView(int column, int row, char (&digits)[16]) const {
+    if (column < 0 || column >= kColumnCount || row < 0) return {};
+    if (const auto it = overlay_.find(row);
+        it != overlay_.end() && (it->second.written & (1u << column)) != 0)
+        return it->second.text[static_cast<std::size_t>(column)];
+    if (!Listed(row)) return {};
+    if (column == 0) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
+        return {digits, static_cast<std::size_t>(end - digits)};
+    }
+    const auto entry = static_cast<std::size_t>(row - 1);
+    std::size_t i = kNoContact;
+    if (all_)
+        i = entry;
+    else if (entry < matches_.size())
+        i = matches_[entry];
+    // A list that a failed read emptied shows no fields.
+    if (contacts_ == nullptr || i >= contacts_->size()) return {};
+    return column == 1 ? contacts_->name(i) : contacts_->phone(i);
 }
 
-const std::string& GridModel::Cell(int column, int row) const {
-    if (column < 0 || column >= kColumnCount || row < 0) return kEmpty;
-    const auto r = static_cast<std::size_t>(row);
-    if (r >= rows_.size()) return kEmpty;
-    return rows_[r][static_cast<std::size_t>(column)];
+std::string GridModel::Cell(int column, int row) const {
+    char digits[16];
+    return std::string(CellView(column, row, digits));
+}
+
+QString GridModel::CellText(int column, int row, std::size_t limit) const {
+    char digits[16];
+    const std::string_view text = CellView(column, row, digits);
+    if (text.size() <= limit) return FromCp1251(text);
+    return FromCp1251(text.substr(0, limit)) + QChar(0x2026);
 }
 
 void GridModel::SetCell(int column, int row, std::string_view text) {
     if (column < 0 || column >= kColumnCount || row < 0) return;
-    // Writing an empty text into a row never stored changes nothing.
-    if (text.empty() && static_cast<std::size_t>(row) >= rows_.size()) return;
-    StoredRow(row)[static_cast<std::size_t>(column)].assign(text);
+    // Writing an empty text into a row that holds none changes nothing.
+    if (text.empty() && !Listed(row) && !overlay_.contains(row)) return;
+    OverlayRow& cells = overlay_[row];
+    cells.text[static_cast<std::size_t>(column)].assign(text);
+    cells.written |= 1u << column;
     MarkChanged(row, row);
 }
 
 void GridModel::SetListedRow(int row, std::string_view name, std::string_view phone) {
     if (row < 0) return;
-    Row& cells = StoredRow(row);
+    OverlayRow& cells = overlay_[row];
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
-    cells[0].assign(digits, end);
-    cells[1].assign(name);
-    cells[2].assign(phone);
+    cells.text[0].assign(digits, end);
+    cells.text[1].assign(name);
+    cells.text[2].assign(phone);
+    cells.written = kAllColumns;
     MarkChanged(row, row);
+}
+
+void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches,
+                             bool all) {
+    const std::size_t count = all ? contacts.size() : matches.size();
+    const int rows = static_cast<int>(std::min<std::size_t>(
+        count, static_cast<std::size_t>(std::numeric_limits<int>::max() - 1)));
+    // Rows of an earlier listing below this one keep their texts.
+    if (listingFirst_ <= listingLast_ && listingLast_ > rows)
+        KeepListedRows(std::max(listingFirst_, rows + 1), listingLast_);
+    overlay_.erase(overlay_.lower_bound(1), overlay_.upper_bound(rows));
+    contacts_ = &contacts;
+    matches_ = std::move(matches);
+    all_ = all;
+    listingFirst_ = 1;
+    listingLast_ = rows;
+    listedRows_ = rows;
+    if (rows > 0) MarkChanged(1, rows);
+}
+
+void GridModel::KeepListedRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < kColumnCount; ++column) {
+            const auto it = overlay_.find(row);
+            if (it != overlay_.end() && (it->second.written & (1u << column)) != 0) continue;
+            char digits[16];
+            const std::string_view text = CellView(column, row, digits);
+            OverlayRow& cells = overlay_[row];
+            cells.text[static_cast<std::size_t>(column)].assign(text);
+            cells.written |= 1u << column;
+        }
+    }
 }
 
 int GridModel::ClearListedRows() {
     int row = 1;
-    const auto stored = static_cast<int>(rows_.size());
-    while (row < stored && !rows_[static_cast<std::size_t>(row)][0].empty()) {
-        for (std::string& cell : rows_[static_cast<std::size_t>(row)]) cell.clear();
-        ++row;
+    for (;;) {
+        const auto it = overlay_.find(row);
+        if (it != overlay_.end() && (it->second.written & 1u) != 0) {
+            if (it->second.text[0].empty()) break;
+            ++row;
+            continue;
+        }
+        if (!Listed(row)) break;
+        // Every listed row has its number: go on to the next row written
+        // one by one, or past the listing.
+        const auto next = overlay_.upper_bound(row);
+        row =
+            next != overlay_.end() && next->first <= listingLast_ ? next->first : listingLast_ + 1;
     }
-    // The emptied rows keep their strings' room: the listing that usually
-    // follows writes into it without allocating again.
-    if (row > 1) MarkChanged(1, row - 1);
+    if (row > 1) ClearRows(1, row - 1);
     return row;
 }
 
 void GridModel::ClearRows(int first, int last) {
     first = std::max(first, 0);
-    // Rows never stored hold empty texts already.
-    last = std::min(last, static_cast<int>(rows_.size()) - 1);
+    // Rows holding nothing hold empty texts already.
+    const int stored = std::max(overlay_.empty() ? -1 : overlay_.rbegin()->first,
+                                listingFirst_ <= listingLast_ ? listingLast_ : -1);
+    last = std::min(last, stored);
     if (first > last) return;
-    for (int row = first; row <= last; ++row)
-        for (std::string& cell : rows_[static_cast<std::size_t>(row)]) cell.clear();
+    overlay_.erase(overlay_.lower_bound(first), overlay_.upper_bound(last));
+    if (listingFirst_ <= listingLast_ && first <= listingLast_ && last >= listingFirst_) {
+        if (first > listingFirst_ && last < listingLast_) {
+            // A gap inside the listing: the rows below it are kept as texts.
+            KeepListedRows(last + 1, listingLast_);
+            listingLast_ = first - 1;
+        } else if (first > listingFirst_) {
+            listingLast_ = first - 1;
+        } else if (last < listingLast_) {
+            listingFirst_ = last + 1;
+        } else {
+            listingFirst_ = 1;
+            listingLast_ = 0;
+        }
+    }
     MarkChanged(first, last);
 }
 
 void GridModel::SetGridRowCount(int rows) {
     gridRows_ = std::max(rows, kMinimumRowCount);
-    // A listing sets the row count before it writes its rows: room for them
-    // now spares moving every text at each growth of the vector.
-    const auto wanted = static_cast<std::size_t>(std::min(gridRows_, kMaximumReservedRows));
-    if (wanted > rows_.capacity()) rows_.reserve(wanted);
     if (!InUpdate()) Publish();
 }
 
@@ -132,7 +205,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return FromCp1251(Cell(index.column(), GridRow(index)));
+            return CellText(index.column(), GridRow(index), kShownCharacters);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
         default:
@@ -144,7 +217,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     switch (role) {
         case Qt::DisplayRole:
-            return FromCp1251(Cell(section, 0));
+            return CellText(section, 0, kShownCharacters);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
         default:

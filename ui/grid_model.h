@@ -1,23 +1,37 @@
 // The cells of the contact table, under the table's view.
 //
-// Cells are kept as Windows-1251 byte strings, one compact row of three per
-// grid row, and turned into characters only for what the view shows. Grid
-// rows are the program's: row 0 is the heading row, which the view shows as
-// its header, so grid row r is model row r - 1. Storage does not depend on
-// the row count: any row may be written, and shrinking the row count hides
-// rows without discarding their texts.
+// Grid rows are the program's: row 0 is the heading row, which the view
+// shows as its header, so grid row r is model row r - 1. A cell's text is
+// the first of these that has it:
+//  - the overlay: cells written one by one (the headings, SetCell,
+//    SetListedRow), kept as Windows-1251 byte strings;
+//  - the listing: rows listingFirst to listingLast show, in their number,
+//    name and phone cells, the row's own number and the fields of a contact
+//    of a list held elsewhere (every contact in order, or those at a list of
+//    match indices), without copying them;
+//  - otherwise the empty text.
+// Texts are turned into characters only for the cells the view paints, and
+// only the first kShownCharacters of a long field. Storage does not depend
+// on the row count: any row may be written, and shrinking the row count
+// hides rows without discarding their texts.
 //
 // Writes inside BeginUpdate/EndUpdate tell the view nothing until the last
 // EndUpdate, which reports the new row count as one insertion or removal and
-// the changed cells as one range, so a listing of a million rows costs no
-// per-row signal.
+// the changed cells as one range, so a listing of a million rows costs one
+// signal.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <array>
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace db {
+class ContactList;
+}
 
 namespace ui {
 
@@ -29,6 +43,10 @@ public:
     static constexpr int kInitialRowCount = 15;
     // The heading row and one data row, so that a current cell always exists.
     static constexpr int kMinimumRowCount = 2;
+    // A longer text is drawn as its start and an ellipsis: laying out a
+    // field of any length would take time and memory without bound, and no
+    // cell is wide enough to show more.
+    static constexpr std::size_t kShownCharacters = 4000;
 
     explicit GridModel(QObject* parent = nullptr);
 
@@ -39,10 +57,22 @@ public:
 
     // The text of a cell; empty for a cell never written and for a column or
     // row outside the grid.
-    const std::string& Cell(int column, int row) const;
+    std::string Cell(int column, int row) const;
+    // The text as characters, cut to `limit` characters and an ellipsis.
+    QString CellText(int column, int row, std::size_t limit) const;
     // Writes outside columns 0-2 or at a negative row are ignored.
     void SetCell(int column, int row, std::string_view text);
     void SetListedRow(int row, std::string_view name, std::string_view phone);
+
+    // Rows 1 to n show the n contacts of `contacts` (all of them when
+    // `matches` is null, else those at the indices, in their order), each
+    // with its row number: the same texts as SetListedRow on every row.
+    // `contacts` must stay valid while the rows show it, and is read again
+    // at each paint.
+    void ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches, bool all);
+
+    // The rows the last ShowContacts listed.
+    int ListedRows() const { return listedRows_; }
 
     // From row 1, while the number cell is not empty, empties the row's three
     // cells; returns the first row whose number cell was empty.
@@ -67,13 +97,27 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    using Row = std::array<std::string, kColumnCount>;
-
-    Row& StoredRow(int row);
+    struct OverlayRow {
+        std::array<std::string, kColumnCount> text;
+        unsigned written = 0;  // one bit per column
+    };
+    // A cell's text without a copy where it can be: a view of the overlay
+    // or of the contact list, or the row number in `digits`.
+    std::string_view CellView(int column, int row, char (&digits)[16]) const;
+    bool Listed(int row) const { return row >= listingFirst_ && row <= listingLast_; }
+    // The texts of listed rows first to last, moved into the overlay.
+    void KeepListedRows(int first, int last);
     void MarkChanged(int firstRow, int lastRow);
     void Publish();
 
-    std::vector<Row> rows_;
+    std::map<int, OverlayRow> overlay_;
+    const db::ContactList* contacts_ = nullptr;
+    std::vector<std::size_t> matches_;
+    bool all_ = false;
+    int listingFirst_ = 1;
+    int listingLast_ = 0;  // no listing when first > last
+    int listedRows_ = 0;
+
     int gridRows_ = kInitialRowCount;
     // The row count the view has been told of.
     int shownGridRows_ = kInitialRowCount;

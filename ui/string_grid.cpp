@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <limits>
 
+#include "database/contact.h"
 #include "ui/grid_model.h"
 
 namespace ui {
@@ -25,6 +27,9 @@ constexpr int kColumnWidths[StringGrid::kColumnCount] = {50 + kGridLine, 524 + k
 // Text starts this far from a cell's left and top edges.
 constexpr int kTextMargin = 2;
 constexpr int kFirstDataVisual = 1;
+// The table keeps a heading row and 14 empty rows until a listing needs
+// more; from 15 contacts on it has exactly one row per contact.
+constexpr int kListingGrowsFrom = 15;
 constexpr int kLastDataVisual = StringGrid::kColumnCount - 1;
 
 // One line, cut at the cell's border rather than elided.
@@ -47,7 +52,12 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kHeaderHeight}; }
+    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+
+    void SetHeight(int height) {
+        height_ = height;
+        updateGeometry();
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -63,6 +73,9 @@ protected:
         DrawCellText(painter, rect.adjusted(0, 0, -1, -1), text);
         painter->restore();
     }
+
+private:
+    int height_ = kHeaderHeight;
 };
 
 // The body cells: the number column in the button-face colour, data cells in
@@ -85,6 +98,8 @@ public:
         } else if (selected && !focused) {
             background = QPalette::Highlight;
             foreground = QPalette::HighlightedText;
+        } else if (option.features.testFlag(QStyleOptionViewItem::Alternate)) {
+            background = QPalette::AlternateBase;
         }
         painter->save();
         painter->fillRect(option.rect, palette.color(background));
@@ -124,9 +139,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new GridMod
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    for (int column = 0; column < kColumnCount; ++column) {
-        columns->resizeSection(column, kColumnWidths[column]);
-    }
+    RestoreLayoutColumns();
     connect(columns, &QHeaderView::sectionMoved, this, [this] { KeepNumberColumnFirst(); });
 
     QHeaderView* rows = verticalHeader();
@@ -190,6 +203,51 @@ void StringGrid::ClearRows(int first, int last) {
     model_->ClearRows(first, last);
 }
 
+void StringGrid::ClearRows(std::size_t first, std::size_t last) {
+    if (first > last) return;
+    constexpr std::size_t kLastRow = std::numeric_limits<int>::max();
+    model_->ClearRows(static_cast<int>(std::min(first, kLastRow)),
+                      static_cast<int>(std::min(last, kLastRow)));
+}
+
+QString StringGrid::CellText(int column, int row, std::size_t limit) const {
+    return model_->CellText(column, row, limit);
+}
+
+void StringGrid::ShowListing(const db::ContactList& contacts) {
+    Update update(this);
+    model_->ShowContacts(contacts, {}, true);
+    const int listed = model_->ListedRows();
+    NoteRowsWritten(listed);
+    // The row count is set once, to the listing's final size, so that the
+    // current cell stays on its row whenever that row is still there.
+    if (listed >= kListingGrowsFrom) SetRowCount(listed + 1);
+}
+
+void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+    Update update(this);
+    // When the file has become shorter since the last listing (another
+    // program changed it), that listing reaches past the contacts read:
+    // its rows go too, or they would stand under the result as if found.
+    ClearShownRows();
+    ClearRows(std::size_t{1}, contacts.size());
+    model_->ShowContacts(contacts, std::move(matches), false);
+    const int rows = model_->ListedRows();
+    if (rows + 1 > RowCount()) SetRowCount(rows + 1);
+    NoteRowsWritten(rows);
+}
+
+void StringGrid::ClearShownRows() {
+    Update update(this);
+    const int listingEnd = ClearListedRows();
+    ClearRows(listingEnd, rowsWritten_ - 1);
+    rowsWritten_ = 1;
+}
+
+void StringGrid::NoteRowsWritten(int lastRow) {
+    rowsWritten_ = std::max(rowsWritten_, lastRow + 1);
+}
+
 int StringGrid::CurrentColumn() const {
     return current_.column;
 }
@@ -198,10 +256,22 @@ int StringGrid::CurrentRow() const {
     return current_.row;
 }
 
-void StringGrid::SetCurrentCell(int column, int row) {
-    current_ = {std::clamp(column, 1, kColumnCount - 1), std::clamp(row, 1, RowCount() - 1)};
-    anchor_ = current_;
-    ShowCursor();
+void StringGrid::SetCellHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(pixels + kGridLine);
+    static_cast<GridHeader*>(horizontalHeader())->SetHeight(pixels + kGridLine);
+    updateGeometries();
+}
+
+int StringGrid::CellHeight() const {
+    return verticalHeader()->defaultSectionSize() - kGridLine;
+}
+
+void StringGrid::RestoreLayoutColumns() {
+    QHeaderView* columns = horizontalHeader();
+    for (int column = 0; column < kColumnCount; ++column) {
+        columns->moveSection(columns->visualIndex(column), column);
+        columns->resizeSection(column, kColumnWidths[column]);
+    }
 }
 
 GridModel* StringGrid::gridModel() const {
@@ -369,7 +439,7 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     const CellPos from = modifiers.testFlag(Qt::ShiftModifier) ? anchor_ : current_;
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     const int lastRow = RowCount() - 1;
-    const int page = std::max(1, viewport()->height() / kRowHeight);
+    const int page = std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
     int visual = VisualColumn(from.column);
     int row = from.row;
     switch (action) {

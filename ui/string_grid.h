@@ -17,6 +17,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace db {
+class ContactList;
+}
 
 namespace ui {
 
@@ -43,10 +48,47 @@ public:
     // as three SetCell calls.
     void SetListedRow(int row, std::string_view name, std::string_view phone);
 
-    // Groups many writes (a whole listing) into one update of the view
-    // instead of one per cell. Calls nest; the last EndUpdate refreshes.
+    // Groups many writes into one update of the view instead of one per
+    // cell. Calls nest; the last EndUpdate refreshes.
     void BeginUpdate();
     void EndUpdate();
+
+    // BeginUpdate for a scope, EndUpdate at its end, also when the scope
+    // ends with an error.
+    class Update {
+    public:
+        explicit Update(StringGrid* grid) : grid_(grid) { grid_->BeginUpdate(); }
+        ~Update() { grid_->EndUpdate(); }
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+
+    private:
+        StringGrid* grid_;
+    };
+
+    // ---- listings ------------------------------------------------------
+    //
+    // A listing and a search result show the contacts of a list held
+    // elsewhere, which must stay valid (its content may change only before
+    // the next listing) while they are shown; nothing is copied.
+
+    // The full listing: rows 1 to n show the n contacts in order. From 15
+    // contacts on the table gets exactly one row per contact; with fewer
+    // the row count stays. The rows before must have been emptied
+    // (ClearShownRows).
+    void ShowListing(const db::ContactList& contacts);
+
+    // A search result: rows 1 to n emptied (n the contacts read, listed or
+    // not), what earlier listings showed emptied too, and the contacts at
+    // `matches` listed from row 1. A result longer than the table grows it,
+    // so that no row found lies out of sight.
+    void ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
+
+    // Empties the listed rows, and also rows that an earlier, longer listing
+    // left behind a gap (after Close on a file that another program had
+    // shortened), so that a listing never stands above rows of contacts
+    // that are not in it.
+    void ClearShownRows();
 
     // Empties the listed rows: from row 1, while the number cell is not
     // empty, sets the row's three cells to empty. Returns the first row
@@ -56,13 +98,26 @@ public:
     // Sets the three cells of rows first to last to empty, whether they are
     // listed or not. Same effect as SetCell with an empty text on each.
     void ClearRows(int first, int last);
+    // The same for a range counted in contacts, which may pass the rows a
+    // table can have.
+    void ClearRows(std::size_t first, std::size_t last);
+
+    // A cell's text as characters, at most `limit` of them and an ellipsis
+    // for the rest: what a box can take of a field of any length.
+    QString CellText(int column, int row, std::size_t limit) const;
 
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
-    // SetCurrentCell keeps the cell inside the data cells and does not emit
-    // SelectCell; it selects only that cell.
     int CurrentColumn() const;
     int CurrentRow() const;
-    void SetCurrentCell(int column, int row);
+
+    // The height of every cell, the heading row's too, without the grid
+    // line: 24 px at first, for the window's own font.
+    void SetCellHeight(int pixels);
+    int CellHeight() const;
+
+    // The columns as the layout has them: number, name, phone from the
+    // left, at their first widths.
+    void RestoreLayoutColumns();
 
     GridModel* gridModel() const;
 
@@ -100,7 +155,12 @@ private:
     int VisualColumn(int column) const;
     int LogicalColumn(int visual) const;
 
+    void NoteRowsWritten(int lastRow);
+
     GridModel* model_;
+    // One past the last row a listing or result wrote since the table was
+    // last emptied.
+    int rowsWritten_ = 1;
     // The cell the program and the selection handler know as current, and
     // the far corner of the selected range (equal to current_ when only the
     // current cell is selected). The view's own current index follows them.

@@ -1,18 +1,29 @@
 // What a user of the main window waits for, on real database files of
 // realistic contacts, under whatever Qt platform is chosen (offscreen by
-// default):
-//   - start-up until the window is shown, at 100 000 contacts;
-//   - the full listing (ShowAllContacts) at 100 000 and 1 000 000 contacts,
-//     until the table has taken it and the events it caused are handled;
-//   - one key typed into the name search box at 100 000 contacts, from the
-//     key event until the table holds the result.
+// default). Every figure runs up to and including a real paint: the window
+// handles the events the step caused, which paints what changed into its
+// backing store, and then the table (or, at start-up, the whole window) is
+// repainted once more, synchronously:
+//   - start-up until the window is shown and painted, at 100 000 and
+//     1 000 000 contacts;
+//   - the full listing (ShowAllContacts) at 100 000 and 1 000 000 contacts;
+//   - one key typed into the name search box, a broad one and a narrow one,
+//     at 100 000 and 1 000 000 contacts, from the key event to the paint;
+//   - peak memory of a fresh program at 1 000 000 contacts, after start-up
+//     and after 20 keys, above the same program on an empty database, as a
+//     ratio to the file's size; and that of a file of one huge line;
+//   - how many times each user action opens the database file.
 //
-//   ui_bench [--smoke]      --smoke: 1 000 contacts, one run of each
+//   ui_bench [--smoke] [--huge MiB]
+//     --smoke: 1 000 contacts, one run of each
+//     --huge:  also opens a file of one line of that many MiB
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +38,7 @@
 
 #include "bench/sample_contacts.h"
 #include "database/database_io.h"
+#include "database/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -110,6 +122,101 @@ void Type(QWidget* widget, QChar ch) {
     QTest::sendKeyEvent(QTest::Press, widget, key, QString(ch), Qt::NoModifier);
 }
 
+void Backspace(QWidget* widget) {
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_Backspace, QStringLiteral("\b"),
+                        Qt::NoModifier);
+}
+
+// Handles what the last step caused, the painting of what changed
+// included, and then paints `widget` whole once more.
+void SettleAndPaint(QWidget* widget) {
+    Settle();
+    widget->repaint();
+}
+
+// A field of /proc/self/status in kilobytes.
+long StatusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// Run as `ui_bench --memory-child FILE`: starts the program on the file,
+// types 20 keys and prints the peak resident memory (kB) after start-up
+// and after the keys. VmHWM counts this process alone since its exec.
+int MemoryChild(const QString& file) {
+    UseDatabase(file);
+    Windows windows;
+    windows.form1.show();
+    (void)QTest::qWaitForWindowExposed(&windows.form1);
+    SettleAndPaint(&windows.form1);
+    const long started = StatusKilobytes("VmHWM");
+    auto* edit5 = windows.form1.findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    const QString typed = QStringLiteral("Кузнецова ");
+    for (QChar ch : typed) {
+        Type(edit5, ch);
+        SettleAndPaint(&windows.form1);
+    }
+    for (int i = 0; i < typed.size(); ++i) {
+        Backspace(edit5);
+        SettleAndPaint(&windows.form1);
+    }
+    const long keyed = StatusKilobytes("VmHWM");
+    std::printf("%ld %ld %d\n", started, keyed, CheckNoErrors("memory") ? 1 : 0);
+    return 0;
+}
+
+struct Peaks {
+    double started = 0;  // MiB
+    double keyed = 0;
+    bool clean = false;
+};
+
+// Runs MemoryChild in a fresh process on the file.
+Peaks MeasurePeaks(const QString& file) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), file});
+    Peaks peaks;
+    if (!child.waitForFinished(600000)) return peaks;
+    long started = 0, keyed = 0;
+    int clean = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %d", &started, &keyed,
+                    &clean) == 3) {
+        peaks = {static_cast<double>(started) / 1024.0, static_cast<double>(keyed) / 1024.0,
+                 clean == 1};
+    }
+    return peaks;
+}
+
+double FileMiB(const QString& file) {
+    return static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
+}
+
+// Counts the openings of the database file while an action runs: every
+// opening, for reading or for writing, is one read of the whole file.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& file) {
+        path_ = QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString();
+        count_ = 0;
+        db::platform::Calls().open = &Counted;
+    }
+    ~OpenCounter() { db::platform::Calls().open = db::platform::RealCalls().open; }
+    int count() const { return count_; }
+
+private:
+    static int Counted(const char* path, int flags, mode_t mode) {
+        if (path_ == path) ++count_;
+        return db::platform::RealCalls().open(path, flags, mode);
+    }
+    static inline std::string path_;
+    static inline int count_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +229,13 @@ int main(int argc, char** argv) {
     ui::Dialogs::SetTestMode(true);
     ui::RegisterFontSubstitutions();
 
-    const bool smoke = QApplication::arguments().contains(QStringLiteral("--smoke"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--memory-child"))
+        return MemoryChild(args[2]);
+
+    const bool smoke = args.contains(QStringLiteral("--smoke"));
+    const qsizetype hugeAt = args.indexOf(QStringLiteral("--huge"));
+    const long hugeMiB = hugeAt > 0 && hugeAt + 1 < args.size() ? args[hugeAt + 1].toLong() : 0;
     const std::size_t small = smoke ? 1000 : 100000;
     const std::size_t large = smoke ? 1000 : 1000000;
     const int runs = smoke ? 1 : 15;
@@ -134,48 +247,28 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     // Start-up: every window made, the main one shown and painted.
-    UseDatabase(smallFile);
     std::unique_ptr<Windows> windows;
-    const Figures startup = Measure(
-        smoke ? 1 : 7, [&] { windows.reset(); },
-        [&] {
-            windows = std::make_unique<Windows>();
-            windows->form1.show();
-            (void)QTest::qWaitForWindowExposed(&windows->form1);
-            Settle();
-        });
-    ok = CheckNoErrors("start-up") && ok;
-    Report("start-up to the window shown", small, startup, 0);
+    for (const auto& [file, contacts, target] :
+         {std::tuple{smallFile, small, 0.0}, std::tuple{largeFile, large, 250.0}}) {
+        UseDatabase(file);
+        const Figures startup = Measure(
+            smoke ? 1 : 7, [&] { windows.reset(); },
+            [&] {
+                windows = std::make_unique<Windows>();
+                windows->form1.show();
+                (void)QTest::qWaitForWindowExposed(&windows->form1);
+                SettleAndPaint(&windows->form1);
+            });
+        ok = CheckNoErrors("start-up") && ok;
+        Report("start-up to the window painted", contacts, startup, smoke ? 0 : target);
+        if (smoke) break;
+    }
 
     TForm1& form = windows->form1;
     auto* grid = form.findChild<ui::StringGrid*>(QStringLiteral("StringGrid1"));
     auto* edit5 = form.findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    auto* label6 = form.findChild<QLabel*>(QStringLiteral("Label6"));
 
-    // The full listing, as Open, add and delete end with it.
-    for (const auto& [file, contacts, n] :
-         {std::tuple{smallFile, small, runs}, std::tuple{largeFile, large, largeRuns}}) {
-        UseDatabase(file);
-        ui::Dialogs::PrimeFileName(file);
-        form.N3Click();  // binds the file
-        Settle();
-        const Figures listing = Measure(
-            n, [] {},
-            [&] {
-                form.ShowAllContacts();
-                Settle();
-            });
-        ok = CheckNoErrors("listing") && ok;
-        if (grid->RowCount() != static_cast<int>(contacts) + 1) {
-            std::fprintf(stderr, "listing: %d rows for %zu contacts\n", grid->RowCount(), contacts);
-            ok = false;
-        }
-        Report("ShowAllContacts", contacts, listing, contacts >= 1000000 ? 1000 : 0);
-    }
-
-    // One key in the name box: a broad first letter and a narrowing one.
-    ui::Dialogs::PrimeFileName(smallFile);
-    form.N3Click();
-    Settle();
     struct KeyCase {
         const char* what;
         QString before;
@@ -185,21 +278,133 @@ int main(int argc, char** argv) {
         {"key in Edit5, broad result", QString(), QChar(u'и')},
         {"key in Edit5, narrow result", QStringLiteral("Кузнецова Ан"), QChar(u'н')},
     };
-    for (const KeyCase& k : keys) {
-        const Figures key = Measure(
-            runs,
+    for (const auto& [file, contacts, n, target] :
+         {std::tuple{smallFile, small, runs, 8.0}, std::tuple{largeFile, large, largeRuns, 60.0}}) {
+        ui::Dialogs::PrimeFileName(file);
+        form.N3Click();  // binds the file
+        SettleAndPaint(&form);
+        // The full listing, as Open ends with it.
+        const Figures listing = Measure(
+            n, [] {},
             [&] {
-                edit5->setText(k.before);
-                Settle();
-            },
-            [&] {
-                Type(edit5, k.key);
-                Settle();
+                form.ShowAllContacts();
+                SettleAndPaint(grid->viewport());
             });
-        ok = CheckNoErrors("key press") && ok;
-        Report(k.what, small, key, 16);
-        auto* label6 = form.findChild<QLabel*>(QStringLiteral("Label6"));
-        std::printf("  %s\n", label6->text().toUtf8().constData());
+        ok = CheckNoErrors("listing") && ok;
+        if (grid->RowCount() != static_cast<int>(contacts) + 1) {
+            std::fprintf(stderr, "listing: %d rows for %zu contacts\n", grid->RowCount(), contacts);
+            ok = false;
+        }
+        Report("ShowAllContacts", contacts, listing, 0);
+        for (const KeyCase& k : keys) {
+            const Figures key = Measure(
+                n,
+                [&] {
+                    edit5->setText(k.before);
+                    SettleAndPaint(&form);
+                },
+                [&] {
+                    Type(edit5, k.key);
+                    SettleAndPaint(grid->viewport());
+                });
+            ok = CheckNoErrors("key press") && ok;
+            Report(k.what, contacts, key, smoke ? 0 : target);
+            std::printf("  %s\n", label6->text().toUtf8().constData());
+        }
+        if (smoke) break;
+    }
+
+    // Openings of the file per user action.
+    {
+        ui::Dialogs::PrimeFileName(smallFile);
+        form.N3Click();
+        edit5->setText(QStringLiteral("Ку"));
+        struct Action {
+            const char* what;
+            std::function<void()> run;
+        };
+        const QString copy = data.filePath(QStringLiteral("copy.dat"));
+        const Action actions[] = {
+            {"start-up", [&] { windows = std::make_unique<Windows>(); }},
+            {"listing (Open)",
+             [&] {
+                 ui::Dialogs::PrimeFileName(smallFile);
+                 windows->form1.N3Click();
+             }},
+            {"key in Edit5", [&] { windows->form1.Edit5KeyPress(0xE7); }},
+            {"Backspace to empty",
+             [&] {
+                 windows->form1.findChild<QLineEdit*>(QStringLiteral("Edit5"))
+                     ->setText(QStringLiteral("К"));
+                 windows->form1.Edit5KeyPress(8);
+             }},
+            {"exact search", [&] { windows->form1.BitBtn3Click(); }},
+            {"add", [&] { windows->form1.BitBtn1Click(); }},
+            {"delete",
+             [&] {
+                 ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+                 windows->form1.BitBtn2Click();
+             }},
+            {"close", [&] { windows->form1.N6Click(); }},
+            {"save as onto itself",
+             [&] {
+                 ui::Dialogs::PrimeFileName(smallFile);
+                 windows->form1.N5Click();
+             }},
+        };
+        UseDatabase(smallFile);
+        for (const Action& action : actions) {
+            OpenCounter counter(smallFile);
+            action.run();
+            std::printf("%-34s reads the file %d time(s)  target 1 %s\n", action.what,
+                        counter.count(), counter.count() == 1 ? "met" : "MISSED");
+        }
+        {
+            OpenCounter counter(smallFile);
+            ui::Dialogs::PrimeFileName(copy);
+            windows->form1.N5Click();
+            std::printf("%-34s reads the file %d time(s)  target 1 %s\n", "save as a new copy",
+                        counter.count(), counter.count() == 1 ? "met" : "MISSED");
+        }
+        ok = CheckNoErrors("actions") && ok;
+    }
+    windows.reset();
+
+    // Peak memory of a fresh program, above the same on an empty database.
+    if (!smoke) {
+        const QString emptyFile = data.filePath(QStringLiteral("empty.dat"));
+        db::CreateEmptyDatabase(QFile::encodeName(emptyFile).toStdString());
+        const Peaks empty = MeasurePeaks(emptyFile);
+        const Peaks full = MeasurePeaks(largeFile);
+        const double mib = FileMiB(largeFile);
+        ok = empty.clean && full.clean && ok;
+        std::printf("empty program: peak %.1f MiB at start-up, %.1f MiB after 20 keys\n",
+                    empty.started, empty.keyed);
+        for (const auto& [what, peak, base] :
+             {std::tuple{"start-up", full.started, empty.started},
+              std::tuple{"after 20 keys", full.keyed, empty.keyed}}) {
+            const double ratio = (peak - base) / mib;
+            std::printf(
+                "peak memory %-14s %9zu contacts  %.1f MiB above empty, file %.1f MiB: "
+                "%.2fx  target 2x %s\n",
+                what, large, peak - base, mib, ratio, ratio < 2 ? "met" : "MISSED");
+        }
+        if (hugeMiB > 0) {
+            const QString hugeFile = data.filePath(QStringLiteral("huge.dat"));
+            QFile out(hugeFile);
+            if (out.open(QIODevice::WriteOnly)) {
+                const QByteArray block(1 << 20, 'x');
+                for (long i = 0; i < hugeMiB; ++i) out.write(block);
+                out.close();
+            }
+            const Peaks huge = MeasurePeaks(hugeFile);
+            const double ratio = (huge.started - empty.started) / FileMiB(hugeFile);
+            std::printf(
+                "one line of %ld MiB: peak %.1f MiB at start-up, %.2fx the file above "
+                "empty  target 2.5x %s\n",
+                hugeMiB, huge.started, ratio, huge.clean && ratio < 2.5 ? "met" : "MISSED");
+            QFile::remove(hugeFile);
+        }
     }
     return ok ? 0 : 1;
 }

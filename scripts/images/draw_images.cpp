@@ -4,17 +4,15 @@
 //
 //   draw_images OUTPUT_FOLDER
 #include <QColor>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QTextStream>
 #include <cmath>
 #include <numbers>
+
+#include "picture_output.h"
 
 namespace {
 
@@ -178,28 +176,12 @@ QImage Icon(int size) {
     return image;
 }
 
-bool Save(const QImage& image, const QString& path, const char* format, int quality) {
-    QImageWriter writer(path, format);
-    writer.setQuality(quality);
-    if (writer.write(image)) return true;
-    QTextStream(stderr) << path << ": " << writer.errorString() << '\n';
-    return false;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: draw_images OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    bool ok = Save(AboutPicture(), out.filePath(QStringLiteral("about.jpg")), "jpeg", 90);
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        ok = Save(Icon(size), out.filePath(QStringLiteral("phonebook-%1.png").arg(size)), "png",
-                  -1) &&
+bool DrawPictures(const QDir& out) {
+    bool ok = SavePicture(AboutPicture(), out.filePath(QStringLiteral("about.jpg")), "jpeg", 90);
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        ok = SavePicture(Icon(size), out.filePath(QStringLiteral("phonebook-%1.png").arg(size))) &&
              ok;
-    }
-    return ok ? 0 : 1;
+    return ok;
 }

@@ -5,14 +5,12 @@
 //
 //   draw_main_window_images OUTPUT_FOLDER
 #include <QColor>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextStream>
+
+#include "picture_output.h"
 
 namespace {
 
@@ -161,26 +159,13 @@ QImage ExitDoor() {
     return image;
 }
 
-bool Save(const QImage& image, const QString& path) {
-    QImageWriter writer(path, "png");
-    if (writer.write(image)) return true;
-    QTextStream(stderr) << path << ": " << writer.errorString() << '\n';
-    return false;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: draw_main_window_images OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    bool ok = Save(GreenPlus(), out.filePath(QStringLiteral("main-add.png")));
-    ok = Save(RedBar(), out.filePath(QStringLiteral("main-delete.png"))) && ok;
-    ok = Save(FolderWithGlass(), out.filePath(QStringLiteral("main-search.png"))) && ok;
-    ok = Save(BlankSheet(), out.filePath(QStringLiteral("main-new.png"))) && ok;
-    ok = Save(ExitDoor(), out.filePath(QStringLiteral("main-exit.png"))) && ok;
-    return ok ? 0 : 1;
+bool DrawPictures(const QDir& out) {
+    bool ok = SavePicture(GreenPlus(), out.filePath(QStringLiteral("main-add.png")));
+    ok = SavePicture(RedBar(), out.filePath(QStringLiteral("main-delete.png"))) && ok;
+    ok = SavePicture(FolderWithGlass(), out.filePath(QStringLiteral("main-search.png"))) && ok;
+    ok = SavePicture(BlankSheet(), out.filePath(QStringLiteral("main-new.png"))) && ok;
+    ok = SavePicture(ExitDoor(), out.filePath(QStringLiteral("main-exit.png"))) && ok;
+    return ok;
 }

@@ -1,7 +1,7 @@
 // Every system call of an operation fails in turn, the first, the second,
 // and so on until the operation completes. After each failure the database
-// must hold its whole previous content, no temporary file may be left, no
-// descriptor stay open and no lock stay taken.
+// must hold its whole previous content, no temporary file or journal may be
+// left, no descriptor stay open and no lock stay taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +31,11 @@ struct FaultCase {
     // Creating a file fails with this errno (0: never): a folder where no
     // new file may be made, where a rewrite works in place.
     int refuseNewFiles = 0;
+    // Renaming fails with this errno (0: never): a file that may be written
+    // but not replaced, rewritten in place as well.
+    int refuseRenames = 0;
+
+    bool rewritesInPlace() const { return refuseNewFiles != 0 || refuseRenames != 0; }
 };
 
 std::vector<FaultCase> FaultCases() {
@@ -86,7 +91,8 @@ std::vector<FaultCase> FaultCases() {
              db::RewriteDatabase(p, List({{"C", "3"}}));
          },
          "C\r\n3\r\n",
-         {"lstat", "open", "lock", "fstat", "pread", "ftruncate", "pwrite", "fsync", "close"},
+         {"lstat", "open", "lock", "fstat", "pread", "ftruncate", "pwrite", "fsync", "close",
+          "realpath", "mkdir", "fchmod", "unlink"},
          false,
          EACCES},
         {"add in place",
@@ -95,15 +101,35 @@ std::vector<FaultCase> FaultCases() {
              db::AddContact(Bound(p), {"C", "3"});
          },
          "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n",
-         {"open", "lock", "pread", "ftruncate", "pwrite", "fsync", "close"},
+         {"open", "lock", "pread", "pwrite", "fsync", "close", "realpath", "mkdir", "unlink"},
          false,
          EACCES},
         {"delete in place",
          unsorted,
          [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); },
          "B\r\n1\r\n",
-         {"open", "lock", "pread", "ftruncate", "pwrite", "fsync", "close"},
+         {"open", "lock", "pread", "ftruncate", "pwrite", "fsync", "close", "realpath", "unlink"},
          false,
+         EPERM},
+        {"add, rename refused",
+         unsorted,
+         [](const std::string& p) {
+             db::AddContact(Bound(p), {"C", "3"});
+         },
+         "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n",
+         {"open", "lock", "pread", "write", "fchmod", "rename", "pwrite", "fsync", "close",
+          "realpath", "unlink"},
+         false,
+         0,
+         EBUSY},
+        {"delete, rename refused",
+         unsorted,
+         [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); },
+         "B\r\n1\r\n",
+         {"open", "lock", "pread", "write", "rename", "ftruncate", "pwrite", "fsync", "close",
+          "unlink"},
+         false,
+         0,
          EPERM},
         {"read",
          unsorted,
@@ -162,6 +188,7 @@ TEST(FaultInjection, EveryFailingCallLeavesTheDatabaseWhole) {
             {
                 FailingCalls calls(n);
                 calls.RefuseNewFiles(c.refuseNewFiles);
+                calls.RefuseRenames(c.refuseRenames);
                 code = ErrorCode([&] { c.run(path); });
                 failedNow = calls.failed();
             }
@@ -176,7 +203,7 @@ TEST(FaultInjection, EveryFailingCallLeavesTheDatabaseWhole) {
                 EXPECT_EQ(code, 1117) << "the failing call's own error is reported";
                 // In place the last step is closing the file the new content
                 // went into, after it was synced: that content stays.
-                const bool closedLast = c.refuseNewFiles != 0 && failedNow.front() == "close";
+                const bool closedLast = c.rewritesInPlace() && failedNow.front() == "close";
                 if (!closedLast || ReadBytes(path) != c.after) ExpectPrevious(dir, c);
             } else {
                 // Only a step after the new content is in place may fail
@@ -185,6 +212,7 @@ TEST(FaultInjection, EveryFailingCallLeavesTheDatabaseWhole) {
             }
             EXPECT_EQ(dir.Entries(), Exists(path) ? std::vector<std::string>{"db.dat"}
                                                   : std::vector<std::string>{});
+            EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{}) << "a journal is left";
             EXPECT_EQ(OpenDescriptors(), descriptors);
             ExpectLockFree(path);
         }
@@ -193,12 +221,11 @@ TEST(FaultInjection, EveryFailingCallLeavesTheDatabaseWhole) {
 }
 
 // From the n-th call on everything fails, so the clean-up fails as well:
-// still nothing of the old content may be lost.
+// still nothing of the old content may be lost. In place, where putting the
+// old bytes back can fail as well, the journal stays, and the next opening
+// puts them back.
 TEST(FaultInjection, PersistentFailuresLoseNothing) {
     for (const FaultCase& c : FaultCases()) {
-        // In place there is no old file to fall back on: once putting the
-        // old bytes back fails as well, the file is left short.
-        if (c.refuseNewFiles != 0) continue;
         SCOPED_TRACE(c.label);
         TempDir dir;
         const std::string path = dir.path("db.dat");
@@ -211,8 +238,22 @@ TEST(FaultInjection, PersistentFailuresLoseNothing) {
             std::vector<std::string> failed;
             {
                 FailingCalls calls(n, EIO, true);
+                calls.RefuseNewFiles(c.refuseNewFiles);
+                calls.RefuseRenames(c.refuseRenames);
                 code = ErrorCode([&] { c.run(path); });
                 failed = calls.failed();
+            }
+            if (c.rewritesInPlace()) {
+                EXPECT_EQ(ErrorCode([&] { db::ReadAllContacts(path); }), 0) << "the next opening";
+                const std::string bytes = ReadBytes(path);
+                if (code == 0 || bytes != *c.before) {
+                    EXPECT_EQ(bytes, c.after) << "neither the old nor the new content";
+                }
+                EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+                EXPECT_EQ(OpenDescriptors(), descriptors);
+                ExpectLockFree(path);
+                if (failed.empty()) break;
+                continue;
             }
             const bool cutBackFailed =
                 std::find(failed.begin(), failed.end(), "ftruncate") != failed.end();

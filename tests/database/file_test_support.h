@@ -33,7 +33,9 @@
 
 #include "database/contact.h"
 #include "database/database_file.h"
-#include "database/file_platform.h"
+#if !defined(_WIN32)
+#include "database/file_posix.h"
+#endif
 #include "database/io_error.h"
 
 namespace db {
@@ -420,10 +422,10 @@ public:
 class FailingCalls {
 public:
     explicit FailingCalls(long n, int error = EIO, bool persistent = false) {
-        State() = {n, 0, error, persistent, {}, 0};
+        State() = {n, 0, error, persistent, {}, 0, 0, false};
         auto& calls = db::platform::Calls();
         calls.open = [](const char* p, int f, mode_t m) {
-            if ((f & O_CREAT) != 0 && State().refuseNewFiles != 0) {
+            if ((f & O_CREAT) != 0 && State().refuseNewFiles != 0 && !InStateFolder(p)) {
                 errno = State().refuseNewFiles;
                 return -1;
             }
@@ -464,17 +466,39 @@ public:
             return Fail("fchown") ? -1 : Real().fchown(fd, u, g);
         };
         calls.rename = [](const char* a, const char* b) {
-            return Fail("rename") ? -1 : Real().rename(a, b);
+            if (Fail("rename")) return -1;
+            if (State().refuseRenames != 0) {
+                errno = State().refuseRenames;
+                return -1;
+            }
+            return Real().rename(a, b);
         };
         calls.unlink = [](const char* p) { return Fail("unlink") ? -1 : Real().unlink(p); };
+        calls.mkdir = [](const char* p, mode_t m) {
+            return Fail("mkdir") ? -1 : Real().mkdir(p, m);
+        };
+        calls.realpath = [](const char* p, char* r) -> char* {
+            return Fail("realpath") ? nullptr : Real().realpath(p, r);
+        };
     }
     ~FailingCalls() { db::platform::Calls() = db::platform::RealCalls(); }
     FailingCalls(const FailingCalls&) = delete;
     FailingCalls& operator=(const FailingCalls&) = delete;
 
     // From now on every open that would create a file fails with `error`
-    // (none: 0), apart from the count: a folder where no new file may be made.
+    // (none: 0), apart from the count: a folder where no new file may be
+    // made. The user's state folder, where journals go, is not refused.
     void RefuseNewFiles(int error) { State().refuseNewFiles = error; }
+
+    // From now on every rename fails with `error` (none: 0), apart from the
+    // count: a file that may be written but not replaced.
+    void RefuseRenames(int error) { State().refuseRenames = error; }
+
+    // The n-th call ends the process with _exit(kDied) instead of failing:
+    // a crash right before that call, with nothing cleaned up. For a child
+    // process.
+    static constexpr int kDied = 77;
+    void DieInstead() { State().die = true; }
 
     // Calls seen so far, and the names of those that failed.
     long calls() const { return State().count; }
@@ -488,23 +512,48 @@ private:
         bool persistent;
         std::vector<std::string> failed;
         int refuseNewFiles;
+        int refuseRenames;
+        bool die;
     };
     static Fault& State() {
         static Fault fault;
         return fault;
     }
     static const db::platform::SystemCalls& Real() { return db::platform::RealCalls(); }
+    static bool InStateFolder(const char* path) {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        return state != nullptr && *state != '\0' &&
+               std::string_view(path).starts_with(std::string(state) + "/");
+    }
     static bool Fail(const char* name) {
         Fault& fault = State();
         ++fault.count;
         const bool fail =
             fault.count == fault.target || (fault.persistent && fault.count > fault.target);
         if (!fail) return false;
+        if (fault.die) ::_exit(kDied);
         fault.failed.push_back(name);
         errno = fault.error;
         return true;
     }
 };
+
+// The names in the file layer's state folder (the journals), sorted.
+inline std::vector<std::string> StateFolderEntries() {
+    std::vector<std::string> names;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state == nullptr) return names;
+    const std::string folder = std::string(state) + "/phonebook";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A folder where no new file may be made while this lives: every open that
 // would create a file fails with `error` (EACCES, EPERM, EROFS...).

@@ -4,8 +4,11 @@ add_executable(database_file_tests
   rewrite_test.cpp
   append_test.cpp
   add_delete_test.cpp
+  add_contacts_test.cpp
   locking_test.cpp
   io_error_test.cpp
+  state_folder.cpp
+  database_form_test.cpp
 )
 if(WIN32)
   # Sharing with another program, the native codes and the replacement's
@@ -15,8 +18,14 @@ if(WIN32)
   target_link_options(file_holder PRIVATE -municode)
   add_dependencies(database_file_tests file_holder)
 else()
-  # Through the POSIX call table, and folders no new file may be made in.
-  target_sources(database_file_tests PRIVATE in_place_test.cpp fault_injection_test.cpp)
+  # Through the POSIX call table, child processes and modes.
+  target_sources(database_file_tests PRIVATE
+    in_place_test.cpp
+    fault_injection_test.cpp
+    journal_test.cpp
+    refused_rename_test.cpp
+    left_files_test.cpp
+  )
 endif()
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)

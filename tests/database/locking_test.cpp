@@ -89,6 +89,54 @@ TEST(Locking, AHeldSymbolicLinkTargetIsHeld) {
     EXPECT_EQ(ReadBytes(dir.path("real.dat")), "A\r\n1\r\n");
 }
 
+// On a file system without locks (NFS without its lock daemon, some FUSE
+// file systems) the lock call fails with one of these. The program then
+// works without locks, as it did before it had any, rather than not at all.
+struct NoLocks {
+    static int error;
+    static int Lock(int, bool) {
+        errno = error;
+        return -1;
+    }
+};
+int NoLocks::error = 0;
+
+TEST(Locking, WithoutLockSupportEveryOperationGoesOnWithoutALock) {
+    for (int error : {ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL}) {
+        SCOPED_TRACE("lock fails with errno " + std::to_string(error));
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        for (const Operation& op : kOperations) {
+            SCOPED_TRACE(op.label);
+            WriteBytes(path, "B\r\n1\r\nA\r\n2\r\n");
+            NoLocks::error = error;
+            db::platform::Calls().lock = NoLocks::Lock;
+            const int code = ErrorCode([&] { op.run(path); });
+            db::platform::Calls() = db::platform::RealCalls();
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+        }
+        // In place as well, where the journal keeps it crash-safe.
+        WriteBytes(path, "B\r\n1\r\nA\r\n2\r\n");
+        int code;
+        {
+            FailingCalls noLocks(0);
+            noLocks.RefuseNewFiles(EACCES);
+            db::platform::Calls().lock = NoLocks::Lock;
+            code = ErrorCode([&] { db::AddContact(Bound(path), {"C", "3"}); });
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadBytes(path), "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n");
+    }
+    // A lock held elsewhere is still no lock to go on without.
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "A\r\n1\r\n");
+    LockHolder other(path, false);
+    ASSERT_TRUE(other.locked());
+    EXPECT_EQ(ErrorCode([&] { db::AddContact(Bound(path), {"B", "2"}); }), 32);
+}
+
 // Another copy renames a new file over the path between our open and our
 // lock. The lock then holds the old file, which nobody reads any more: the
 // operation must notice and work on the new one, or the other copy's

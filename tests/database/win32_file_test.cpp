@@ -1,14 +1,20 @@
 // What the file layer does on Windows only: names beyond the ANSI code
 // page, the system's own error codes, the replacement's keeping of the old
-// file's attributes, and failing calls through the Windows call table.
+// file's attributes, failing calls through the Windows call table, the
+// rewrite in place where no replacement may be made, and the new files that
+// killed writers leave.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
+#include "database/file_primitives.h"
 #include "database/file_win32.h"
 #include "database/sort.h"
 #include "file_test_support.h"
@@ -140,7 +146,7 @@ TEST(Win32Files, AFailingCallLeavesTheOldFileWhole) {
                  return FailingCall::Fail();
              };
          },
-         ERROR_UNABLE_TO_REMOVE_REPLACED},
+         ERROR_IO_DEVICE},
     };
     TempDir dir;
     const std::string path = dir.path("db.dat");
@@ -171,6 +177,105 @@ TEST(Win32Files, AFailingCallLeavesTheOldFileWhole) {
         EXPECT_EQ(ErrorCode([&] { db::CreateEmptyDatabase(fresh); }), 5);
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+}
+
+// The file's identity on its volume: the same number means the same file,
+// rewritten where it stands rather than replaced by another.
+std::uint64_t FileNumberOf(const std::string& path) {
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    BY_HANDLE_FILE_INFORMATION information;
+    const BOOL got = ::GetFileInformationByHandle(handle, &information);
+    ::CloseHandle(handle);
+    if (!got) throw std::runtime_error("GetFileInformationByHandle failed");
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
+}
+
+// What the user's state folder holds: the journals of rewrites in place.
+std::vector<std::string> StateFolderEntries() {
+    const std::string folder = db::platform::StateFolder(false);
+    if (folder.empty()) return {};
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Wide(folder), error))
+        names.push_back(Utf8(entry.path().filename()));
+    return names;
+}
+
+// Where the new file may be made but not put in the old one's place (no
+// right to remove the old one, another program holding it without letting
+// it go), the old file is rewritten where it stands, through the journal,
+// and the new file goes.
+TEST(Win32Files, ARefusedReplacementRewritesTheFileInPlace) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION},
+                              DWORD{ERROR_UNABLE_TO_REMOVE_REPLACED}}) {
+        SCOPED_TRACE(error);
+        WriteBytes(path, "C\r\n3\r\nB\r\n2\r\nA\r\n1\r\n");
+        const std::uint64_t before = FileNumberOf(path);
+        {
+            FailingCall failing;
+            FailingCall::Error() = error;
+            db::platform::Calls().replaceFile = [](LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID,
+                                                   LPVOID) { return FailingCall::Fail(); };
+            db::SortDatabaseFile(Bound(path));
+        }
+        EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n");
+        EXPECT_EQ(FileNumberOf(path), before) << "the same file";
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"}) << "no new file is left";
+        EXPECT_EQ(StateFolderEntries(), std::vector<std::string>()) << "no journal is left";
+    }
+}
+
+// Where no new file may be made beside the old one, the old one is
+// rewritten in place; a new database there is refused.
+TEST(Win32Files, NoRoomForANewFileRewritesInPlace) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\nA\r\n1\r\n");
+    const std::uint64_t before = FileNumberOf(path);
+    {
+        FailingCall failing;
+        // Only the new files are refused, as in a folder the user may not
+        // add to.
+        db::platform::Calls().createFile = [](LPCWSTR name, DWORD access, DWORD sharing,
+                                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                              DWORD flags, HANDLE templateFile) -> HANDLE {
+            if (disposition == CREATE_NEW) {
+                ::SetLastError(ERROR_ACCESS_DENIED);
+                return INVALID_HANDLE_VALUE;
+            }
+            return db::platform::RealCalls().createFile(name, access, sharing, security,
+                                                        disposition, flags, templateFile);
+        };
+        db::SortDatabaseFile(Bound(path));
+        EXPECT_EQ(ErrorCode([&] { db::CreateEmptyDatabase(dir.path("new.dat")); }), 5);
+    }
+    EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\n");
+    EXPECT_EQ(FileNumberOf(path), before);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+    EXPECT_EQ(StateFolderEntries(), std::vector<std::string>());
+}
+
+// A writer killed before its rename leaves its new file behind; the next
+// writer removes it, but not the one that a living writer still holds.
+TEST(Win32Files, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\nA\r\n1\r\n");
+    const std::string left = dir.path(".db.dat.0000abcd.tmp");
+    const std::string held = dir.path(".db.dat.1234beef.tmp");
+    const std::string other = dir.path(".other.dat.0000abcd.tmp");
+    for (const std::string& name : {left, held, other}) WriteBytes(name, "half");
+    LockHolder holder(held, true);
+    ASSERT_TRUE(holder.locked());
+    db::SortDatabaseFile(Bound(path));
+    EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".db.dat.1234beef.tmp",
+                                                       ".other.dat.0000abcd.tmp", "db.dat"}));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ echo "package: $(basename "$deb")"
 [[ $(dpkg-deb -f "$deb" Version) == 1.2* ]] || fail "version is not 1.2"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n \
   fonts-liberation fonts-urw-base35; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done

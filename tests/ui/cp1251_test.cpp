@@ -127,6 +127,11 @@ TEST(Cp1251Validator, DropsWhatAFileCannotHoldAndKeepsTheCursorBehindTheInsert) 
         {u"x\U0001F600y"_qs, 3, u"xy"_qs, 1},
         {u"x\U0001F600y"_qs, 4, u"xy"_qs, 2},
         {u"one\r\ntwo\n"_qs, 9, u"onetwo"_qs, 6},
+        // Byte 26 would end the line's text, or the whole data before a name.
+        {u"\x1A\u0418ванов"_qs, 7, u"\u0418ванов"_qs, 6},
+        {u"Ива\x1Aнов"_qs, 4, u"Иванов"_qs, 3},
+        {u"Ива\x1Aнов"_qs, 3, u"Иванов"_qs, 3},
+        {QString(QChar(0x1A)), 1, QString(), 0},
         {u"Tab\tstays"_qs, 9, u"Tab\tstays"_qs, 9},
         {QString(QChar(0x0098)), 1, QString(QChar(0x0098)), 1},
     };
@@ -156,6 +161,13 @@ TEST(Cp1251Validator, BoxRefusesTypedAndPastedCharactersOutsideTheCodePage) {
     EXPECT_EQ(box.text(), u"Абx№yв"_qs);
     EXPECT_EQ(box.cursorPosition(), 5);
     EXPECT_TRUE(ui::FitsCp1251(box.text()));
+
+    // A paste holding byte 26 keeps everything around it.
+    box.clear();
+    QApplication::clipboard()->setText(u"\x1AСклад\x1A 2\x1A"_qs);
+    box.paste();
+    EXPECT_EQ(box.text(), u"Склад 2"_qs);
+    EXPECT_EQ(box.cursorPosition(), 7);
 }
 
 }  // namespace

@@ -587,4 +587,60 @@ TEST_F(GridTest, PaintsFixedAndDataCellsInTheirColoursWithTextAtTheMargin) {
     EXPECT_TRUE(InkBox(body, nextRow, base).isEmpty());
 }
 
+TEST_F(GridTest, CellHeightSetsEveryRowAndTheHeadingRowAndThePageStep) {
+    List(40);
+    grid_.SetCellHeight(37);
+    QApplication::processEvents();
+    EXPECT_EQ(grid_.CellHeight(), 37);
+    EXPECT_EQ(grid_.rowHeight(0), 38);
+    EXPECT_EQ(grid_.rowHeight(30), 38);
+    EXPECT_EQ(grid_.horizontalHeader()->height(), 38);
+    // Page Down moves by the rows that fit in the view at their new height.
+    const int page = grid_.viewport()->height() / 38;
+    QTest::keyClick(&grid_, Qt::Key_PageDown);
+    EXPECT_EQ(Current(), Cell(1, 1 + page));
+
+    grid_.SetCellHeight(24);
+    QApplication::processEvents();
+    EXPECT_EQ(grid_.rowHeight(0), 25);
+    EXPECT_EQ(grid_.horizontalHeader()->height(), 25);
+}
+
+TEST_F(GridTest, LayoutColumnsComeBackAfterTheyWereMovedAndResized) {
+    QHeaderView* columns = grid_.horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->moveSection(2, 1);
+    columns->resizeSection(1, 100);
+    columns->resizeSection(2, 300);
+    ASSERT_EQ(columns->logicalIndex(1), 2);
+    grid_.RestoreLayoutColumns();
+    for (int column = 0; column < 3; ++column) EXPECT_EQ(columns->logicalIndex(column), column);
+    EXPECT_EQ(columns->sectionSize(0), 51);
+    EXPECT_EQ(columns->sectionSize(1), 525);
+    EXPECT_EQ(columns->sectionSize(2), 288);
+}
+
+// Alternating rows: every second data row in the alternate base colour, the
+// number column still in the button face.
+TEST_F(GridTest, AlternatingRowsPaintEverySecondDataRow) {
+    List(4);
+    QPalette palette = grid_.palette();
+    palette.setColor(QPalette::AlternateBase, QColor(200, 220, 240));
+    grid_.setPalette(palette);
+    grid_.setAlternatingRowColors(true);
+    Click(1, 10);
+    grid_.clearFocus();
+    QApplication::processEvents();
+    const QImage body = grid_.viewport()->grab().toImage();
+    GridModel* model = grid_.gridModel();
+    const auto colourAt = [&](int column, int row) {
+        const QRect cell = grid_.visualRect(model->CellIndex(column, row));
+        return body.pixelColor(cell.right() - 1, cell.bottom() - 1);
+    };
+    EXPECT_EQ(colourAt(1, 1), palette.color(QPalette::Base));
+    EXPECT_EQ(colourAt(2, 2), palette.color(QPalette::AlternateBase));
+    EXPECT_EQ(colourAt(1, 3), palette.color(QPalette::Base));
+    EXPECT_EQ(colourAt(0, 2), palette.color(QPalette::Button));
+}
+
 }  // namespace

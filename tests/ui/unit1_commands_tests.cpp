@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "tests/ui/unit1_fixture.h"
@@ -115,12 +116,19 @@ TEST_P(SaveAsTest, CopiesTheDatabaseAndUsesTheCopy) {
     const Rows unsorted = {Example()[3], Example()[0]};
     WriteFile(path_, DatabaseBytes(unsorted));
 
+    // Another file that exists is replaced only after a question; the
+    // database in use is not asked about.
+    const bool asks = c.existsFirst && saved != path_;
     ui::Dialogs::PrimeFileName(typed);
+    if (asks) ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
     Choose("N5");
     EXPECT_EQ(Errors(), std::vector<QString>());
-    ASSERT_EQ(ui::Dialogs::History().size(), 1u);
+    ASSERT_EQ(ui::Dialogs::History().size(), asks ? 2u : 1u);
     EXPECT_EQ(ui::Dialogs::History()[0].kind, ui::Dialogs::Kind::SaveFile);
     EXPECT_EQ(ui::Dialogs::History()[0].defaultSuffix, QStringLiteral("dat"));
+    if (asks) {
+        EXPECT_EQ(ui::Dialogs::History()[1].kind, ui::Dialogs::Kind::Question);
+    }
     EXPECT_EQ(ReadFile(saved), DatabaseBytes(unsorted));
     EXPECT_EQ(StoredPath(), saved);
     EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(saved));
@@ -159,11 +167,12 @@ TEST_F(CommandsTest, SaveAsFailures) {
         bool stored;  // the setting points to the chosen file afterwards
         bool bound;   // and the binding
     };
+    // Nothing is remembered or bound before the copy is written.
     const Case cases[] = {
         {"database in use gone", [this] { QFile::remove(path_); }, QStringLiteral("a.dat"),
-         QStringLiteral("File not found."), true, false},
+         QStringLiteral("File not found."), false, false},
         {"missing folder", [] {}, QStringLiteral("нет/b.dat"), QStringLiteral("Invalid filename."),
-         true, true},
+         false, false},
 #ifndef _WIN32
         {"store unwritable", [] { BreakStore(); }, QStringLiteral("c.dat"),
          QStringLiteral("Failed to create key "), false, false},
@@ -289,12 +298,14 @@ TEST_F(CommandsTest, ExitClosesTheMainWindowWithoutAsking) {
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
 }
 
+// "Сохранить" only shows a note (every change is already in the file); the
+// windows of "Шрифт", "Таблица" and "БД" have tests of their own.
 TEST_F(CommandsTest, DeadEntriesDoNothing) {
     Type(Edit("Edit5"), QChar(u'б'));
     const auto table = Table(14);
     const QString label5 = Label("Label5")->text();
     const QString label6 = Label("Label6")->text();
-    for (const char* name : {"N4", "N10", "N12", "N13", "N17", "N18", "N19"}) {
+    for (const char* name : {"N4", "N17", "N18", "N19"}) {
         SCOPED_TRACE(name);
         Choose(name);
         EXPECT_EQ(Table(14), table);
@@ -410,6 +421,89 @@ TEST_F(CommandsTest, FileLockedByAnotherProgramIsASharingViolation) {
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
 }
 #endif  // !_WIN32
+
+// A Save as that cannot write its copy leaves the user's database in sight:
+// still bound, still remembered, listed as before, and neither file changed.
+TEST_F(CommandsTest, FailedSaveAsKeepsTheDatabaseInUse) {
+    struct Case {
+        const char* what;
+        bool readOnly;  // the target has no write permission
+        bool held;      // another copy holds the target
+        QString error;
+    };
+    const Case cases[] = {
+        {"read-only target", true, false, QStringLiteral("File access denied.")},
+#ifndef _WIN32
+        {"target held by another copy", false, true, QStringLiteral("I/O error 32.")},
+#endif
+    };
+    const QString target = PathOf(QStringLiteral("другая.dat"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Dialogs::ClearHistory();
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        WriteFile(target, DatabaseBytes(kOther));
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+        }
+#ifndef _WIN32
+        std::unique_ptr<LockHolder> holder;
+        if (c.held) {
+            holder = std::make_unique<LockHolder>(target);
+            ASSERT_TRUE(holder->locked());
+        }
+#endif
+
+        ui::Dialogs::PrimeFileName(target);
+        ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+        Choose("N5");
+
+        EXPECT_EQ(Errors(), Only(c.error));
+        EXPECT_EQ(StoredPath(), path_);
+        EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(path_));
+        EXPECT_EQ(ReadFile(target), DatabaseBytes(kOther));
+        EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+        ExpectRows(Example(), 14);
+        EXPECT_EQ(Label("Label5")->text(), Count(4));
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// An existing other database is replaced only when the user says so, in
+// the file dialog's own words.
+TEST_F(CommandsTest, SaveAsOntoAnotherDatabaseAsksFirst) {
+    const QString target = PathOf(QStringLiteral("другая.dat"));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const bool yes = answer == QMessageBox::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ui::Dialogs::ClearHistory();
+        WriteFile(target, DatabaseBytes(kOther));
+        Type(Edit("Edit5"), QChar(u'ж'));  // a search result is shown
+
+        ui::Dialogs::PrimeFileName(target);
+        ui::Dialogs::PrimeAnswer(answer);
+        Choose("N5");
+
+        EXPECT_EQ(Errors(), std::vector<QString>());
+        ASSERT_EQ(ui::Dialogs::History().size(), 2u);
+        const ui::Dialogs::Shown& question = ui::Dialogs::History()[1];
+        EXPECT_EQ(question.kind, ui::Dialogs::Kind::Question);
+        EXPECT_EQ(question.text, QStringLiteral("другая.dat уже существует.\nЗаменить его?"));
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(question.defaultButton, QMessageBox::No);
+
+        const QString inUse = yes ? target : path_;
+        EXPECT_EQ(StoredPath(), inUse);
+        EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(inUse));
+        EXPECT_EQ(ReadFile(target), DatabaseBytes(yes ? Example() : kOther));
+        EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+        if (yes)
+            ExpectRows(Example(), 14);
+        else
+            ExpectRows({Example()[2]}, 14);  // the result still stands
+        Edit("Edit5")->clear();
+    }
+}
 
 }  // namespace
 }  // namespace unit1_test

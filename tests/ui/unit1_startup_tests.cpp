@@ -118,8 +118,8 @@ TEST_F(StartupTest, UnreadableSettingLeavesTheDatabaseUnbound) {
         ui::Dialogs::PrimeFileName(PathOf(QStringLiteral("copy")));
         Choose("N5");
         const QString unbound = QStringLiteral("I/O error 102.");
-        std::vector<QString> expected(5, unbound);
-        if (c.store.empty()) expected.back() = QStringLiteral("Failed to create key ");
+        // Save as reads the database before it stores the new path.
+        const std::vector<QString> expected(5, unbound);
         EXPECT_EQ(Errors(), expected);
         EXPECT_EQ(Edit("Edit5")->text(), QString());
         EXPECT_FALSE(QFileInfo::exists(PathOf(QStringLiteral("copy.dat"))));

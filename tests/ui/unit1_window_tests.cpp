@@ -2,6 +2,7 @@
 // focus order and the way it follows its size.
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -180,29 +181,36 @@ TEST_F(WindowTest, ButtonsCarryTheirPicturesWithTheirGaps) {
     }
 }
 
-TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithoutShortcuts) {
+// The shortcuts are shown beside their entries; no entry has an access
+// letter.
+TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithTheirShortcuts) {
     struct Entry {
         const char* name;
         const char* menu;
         QString text;
         bool picture;
+        QString shortcut;
     };
     const Entry entries[] = {
-        {"N2", "N1", QStringLiteral("Создать"), true},
-        {"N3", "N1", QStringLiteral("Открыть"), false},
-        {"N4", "N1", QStringLiteral("Сохранить"), false},
-        {"N5", "N1", QStringLiteral("Сохранить как"), false},
-        {"N6", "N1", QStringLiteral("Закрыть"), false},
-        {"N7", "N1", QString(), false},
-        {"N8", "N1", QStringLiteral("Выход"), true},
-        {"N10", "N9", QStringLiteral("Шрифт"), false},
-        {"N12", "N11", QStringLiteral("Таблица"), false},
-        {"N13", "N11", QStringLiteral("БД"), false},
-        {"N15", "N14", QStringLiteral("Помощь"), false},
-        {"N16", "N14", QStringLiteral("О программе"), false},
-        {"N17", "PopupMenu1", QStringLiteral("Добавить"), false},
-        {"N18", "PopupMenu1", QStringLiteral("Удалить"), false},
-        {"N19", "PopupMenu1", QStringLiteral("Редактировать"), false},
+        {"N2", "N1", QStringLiteral("Создать"), true, QStringLiteral("Ctrl+N")},
+        {"N3", "N1", QStringLiteral("Открыть"), false, QStringLiteral("Ctrl+O")},
+        {"N4", "N1", QStringLiteral("Сохранить"), false, {}},
+        {"N5", "N1", QStringLiteral("Сохранить как"), false, QStringLiteral("Ctrl+Shift+S")},
+        {"N6", "N1", QStringLiteral("Закрыть"), false, {}},
+        {"N20", "N1", QString(), false, {}},
+        {"N21", "N1", QStringLiteral("Импорт…"), false, {}},
+        {"N22", "N1", QStringLiteral("Экспорт…"), false, {}},
+        {"N23", "N1", QStringLiteral("Печать…"), false, QStringLiteral("Ctrl+P")},
+        {"N7", "N1", QString(), false, {}},
+        {"N8", "N1", QStringLiteral("Выход"), true, {}},
+        {"N10", "N9", QStringLiteral("Шрифт"), false, {}},
+        {"N12", "N11", QStringLiteral("Таблица"), false, {}},
+        {"N13", "N11", QStringLiteral("БД"), false, {}},
+        {"N15", "N14", QStringLiteral("Помощь"), false, QStringLiteral("F1")},
+        {"N16", "N14", QStringLiteral("О программе"), false, {}},
+        {"N17", "PopupMenu1", QStringLiteral("Добавить"), false, {}},
+        {"N18", "PopupMenu1", QStringLiteral("Удалить"), false, {}},
+        {"N19", "PopupMenu1", QStringLiteral("Редактировать"), false, {}},
     };
     std::map<QString, QStringList> order;
     for (const Entry& e : entries) {
@@ -215,7 +223,7 @@ TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithoutShortcuts) {
         EXPECT_TRUE(action->isEnabled());
         EXPECT_EQ(action->isSeparator(), e.text.isEmpty());
         EXPECT_EQ(action->text(), e.text);
-        EXPECT_TRUE(action->shortcut().isEmpty());
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), e.shortcut);
         EXPECT_FALSE(action->text().contains(QLatin1Char('&')));
         EXPECT_EQ(!action->icon().isNull(), e.picture);
         if (e.picture) {

@@ -1,0 +1,189 @@
+#include "database/directory.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <type_traits>
+
+#include "database/contact_edit.h"
+#include "database/file_platform.h"
+#include "database/file_reading.h"
+#include "database/record_parser.h"
+#include "database/sort.h"
+
+namespace db {
+
+namespace {
+
+constexpr std::size_t kCountChunk = 256 * 1024;
+
+// The contacts as they read after `contact` is appended behind the data of
+// `bytes`: a missing line end mended, a byte 26 that ends the data cut
+// away, a last record without phone line given its empty one. The parser
+// is fed the very bytes an append writes.
+void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactList& contacts) {
+    contacts.clear();
+    RecordParser parser;
+    parser.Feed(bytes);
+    ParseRecordsInto(parser, contacts);
+    if (parser.EndedByMark()) parser.ContinueAfterMark();
+    const std::string appended = AppendedRecordBytes(parser, contact);
+    parser.Feed(appended);
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace
+
+const ContactList& Directory::List() {
+    platform::File file = platform::OpenForReading(file_.path());
+    ReadContactsInto(file, contacts_);
+    file.Close();
+    return contacts_;
+}
+
+// The one place that changes a database: the file is opened for appending,
+// which locks it against every other reader and writer, read whole, changed
+// in memory and replaced while still held, so that no other copy writes in
+// between and a failure leaves the file as it was.
+template <class Change>
+const ContactList& Directory::ReadChangeReplace(Change change) {
+    const std::string& path = file_.path();
+    platform::File held = platform::OpenForAppending(path);
+    const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
+    bool changed = true;
+    if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
+        changed = change(writtenForm);
+    else
+        change(writtenForm);
+    if (changed) ReplaceContents(path, contacts_, &held);
+    return contacts_;
+}
+
+// An addition appends the record and sorts the file. Done literally, a
+// failing sort would leave the new contact at the end, unsorted. Instead the
+// contacts are read as they would read back after the append, sorted and
+// written once: the result is that of the append and the sort.
+const ContactList& Directory::Add(const Contact& contact) {
+    return ReadChangeReplace([&](bool writtenForm) {
+        // Behind a file in the written form the record just follows.
+        if (writtenForm)
+            contacts_.push_back(contact);
+        else
+            ParseWithAppended(spare_.view(), contact, contacts_);
+        SelectionSortByName(contacts_);
+    });
+}
+
+ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
+    ContactList added;
+    ReadChangeReplace([&](bool writtenForm) {
+        const std::vector<bool> there =
+            skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
+        for (std::size_t i = 0; i < incoming.size(); ++i) {
+            if (there[i]) continue;
+            const Contact contact = incoming.at(i);
+            // The first one mends the file's end as a single addition
+            // would; the rest follow it as plain records.
+            if (!writtenForm && added.empty())
+                ParseWithAppended(spare_.view(), contact, contacts_);
+            else
+                contacts_.push_back(contact);
+            added.push_back(contact);
+        }
+        if (added.empty()) return false;
+        SelectionSortByName(contacts_);
+        return true;
+    });
+    return added;
+}
+
+const ContactList& Directory::Delete(std::string_view name) {
+    return ReadChangeReplace([&](bool) {
+        contacts_.keep_if(
+            [name](std::string_view contactName, std::string_view) { return contactName != name; });
+    });
+}
+
+const ContactList& Directory::Sort(std::string* replaced) {
+    return ReadChangeReplace([&](bool writtenForm) {
+        // A file in the written form is the list's own buffer; any other
+        // file's bytes were left in the spare buffer.
+        if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
+        SelectionSortByName(contacts_);
+    });
+}
+
+std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::string_view phone) {
+    return db::ExactSearch(List(), name, phone);
+}
+
+IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_view boxText,
+                                               unsigned char key) {
+    return db::IncrementalSearch(List(), field, boxText, key);
+}
+
+std::size_t Directory::Count() const {
+    platform::File file = platform::OpenForReading(file_.path());
+    RecordParser parser;
+    auto chunk = std::make_unique_for_overwrite<char[]>(kCountChunk);
+    std::uint64_t offset = 0;
+    std::size_t count = 0;
+    std::string_view name, phone;
+    for (;;) {
+        const RecordParser::Step step = parser.Next(name, phone);
+        if (step == RecordParser::Step::Record) {
+            ++count;
+            continue;
+        }
+        if (step == RecordParser::Step::End) break;
+        const std::size_t n = file.ReadAt(offset, chunk.get(), kCountChunk);
+        offset += n;
+        if (n == 0)
+            parser.FinishInput();
+        else
+            parser.Feed({chunk.get(), n});
+    }
+    file.Close();
+    return count;
+}
+
+Directory::SaveResult Directory::SaveAs(const std::string& path,
+                                        const std::function<bool()>& confirmReplace,
+                                        const std::function<void()>& remember) {
+    const std::string& source = file_.path();
+    if (SameFile(source, path)) {
+        // Its own copy: held from the read to the replace, like an addition.
+        ReadChangeReplace([](bool) {});
+        remember();
+        file_.Bind(path);
+        return SaveResult::Saved;
+    }
+    const bool existed = Exists(path);
+    if (existed && !confirmReplace()) return SaveResult::Declined;
+    List();
+    ReplaceContents(path, contacts_, nullptr);
+    try {
+        remember();
+    } catch (...) {
+        if (!existed) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        throw;
+    }
+    file_.Bind(path);
+    return SaveResult::Saved;
+}
+
+}  // namespace db

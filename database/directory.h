@@ -1,0 +1,93 @@
+// The database in use, as the windows reach it: one binding, and every
+// operation a user action makes on it. Each operation reads the file once,
+// afresh (another program may have changed it since the last action), into
+// one buffer kept from action to action, and the contacts it leaves in
+// contacts() are what the window then shows: a listing, a result, or the
+// contacts just written by an addition, a deletion or a copy.
+//
+// Every failing step throws IoError. Writers hold the file against other
+// writers and readers from their read to their replace.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/byte_buffer.h"
+#include "database/contact.h"
+#include "database/database_file.h"
+#include "database/search.h"
+
+namespace db {
+
+class Directory {
+public:
+    // Binds the path without touching the file system.
+    void Bind(std::string path) { file_.Bind(std::move(path)); }
+    const DatabaseFile& File() const { return file_; }
+
+    // The contacts the last operation read or wrote. Valid until the next
+    // operation; empty after a read that failed part-way.
+    const ContactList& contacts() const { return contacts_; }
+
+    // Every contact of the bound file, in file order.
+    const ContactList& List();
+
+    // Adds the contact as it stands (no trimming, equal contacts allowed)
+    // and sorts the file by name; the contacts are then those written.
+    const ContactList& Add(const Contact& contact);
+
+    // Adds the contacts in their order, as Add adds one, and sorts the file
+    // once: one read, one replace, so either all of them go in or, on a
+    // failure, none. With `skipExisting` a contact equal byte for byte in
+    // name and phone to one the file holds at that moment is left out; when
+    // nothing is left to add the file stays as it is. Returns the contacts
+    // added, for whoever wants to take them back out again.
+    ContactList AddMany(const ContactList& incoming, bool skipExisting);
+
+    // Removes every contact whose name equals `name` byte for byte, keeping
+    // the order of the others; the file is rewritten even when nothing
+    // matched. The contacts are then those written.
+    const ContactList& Delete(std::string_view name);
+
+    // Sorts the file by name, as an addition does. With `replaced`, the
+    // file's bytes as they were are put there, read under the same lock, so
+    // that the change can be taken back.
+    const ContactList& Sort(std::string* replaced = nullptr);
+
+    // Reads the file and searches it; the indices point into contacts().
+    std::vector<std::size_t> ExactSearch(std::string_view name, std::string_view phone);
+    IncrementalResult IncrementalSearch(SearchField field, std::string_view boxText,
+                                        unsigned char key);
+
+    // The number of contacts of the bound file, read record by record with
+    // nothing kept, so that it has no limit and leaves contacts() alone.
+    std::size_t Count() const;
+
+    enum class SaveResult { Saved, Declined };
+    // Copies the database in use to `path`, in its order, and then binds
+    // `path`. An existing other file is replaced only when `confirmReplace`
+    // says yes; the database in use itself (under any name) is rewritten
+    // under its lock from the read to the replace, without a question.
+    // `remember` runs once the copy is on the disk and before the binding
+    // moves; when it (or anything before it) fails, the binding stays, and
+    // a copy that it made where no file was is removed again.
+    SaveResult SaveAs(const std::string& path, const std::function<bool()>& confirmReplace,
+                      const std::function<void()>& remember);
+
+private:
+    // Reads the bound file held for writing into contacts_, changes them
+    // and puts them in the file's place, the file held throughout. A change
+    // that returns false leaves the file as it is.
+    template <class Change>
+    const ContactList& ReadChangeReplace(Change change);
+
+    DatabaseFile file_;
+    ContactList contacts_;
+    // The bytes of a file that is not in the written form, kept for reuse.
+    ByteBuffer spare_;
+};
+
+}  // namespace db

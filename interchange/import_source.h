@@ -1,0 +1,52 @@
+// A file chosen for import: which kind it is, in which encoding, and the
+// contacts it gives with the settings the user has chosen in the preview.
+//
+// Kinds: a CSV table (the default), a vCard file (it starts with
+// BEGIN:VCARD, or is named *.vcf / *.vcard), or a database of this program
+// (*.dat), read by the database's own reader. A file that is not text is
+// refused before anything else.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "interchange/contact_conversion.h"
+#include "interchange/csv_columns.h"
+#include "interchange/text_encoding.h"
+
+namespace interchange {
+
+enum class Format { Csv, VCard, Database };
+
+QString FormatName(Format format);
+
+class ImportSource {
+public:
+    // Looks at the file's name and bytes. Throws ImportError for a file
+    // that is not text (a NUL byte, a run of control bytes, UTF-16).
+    ImportSource(std::string bytes, const QString& fileName);
+
+    Format format() const { return format_; }
+    Encoding detectedEncoding() const { return detected_; }
+
+    // CSV only: the separator, the records and the columns guessed in that
+    // encoding.
+    QChar separator(Encoding encoding) const;
+    CsvLayout Layout(Encoding encoding) const;
+
+    // The contacts, in the encoding given (a database's bytes are taken as
+    // they are) and, for CSV, from the columns given or else the guessed
+    // ones. Throws ImportError for bad input: a quote left open, a card not
+    // closed, a CSV without a column to take names or numbers from.
+    ImportResult Read(Encoding encoding, const std::optional<CsvColumns>& columns = {}) const;
+
+private:
+    ImportResult ReadCsv(Encoding encoding, const std::optional<CsvColumns>& columns) const;
+
+    std::string bytes_;
+    Format format_ = Format::Csv;
+    Encoding detected_ = Encoding::Utf8;
+};
+
+}  // namespace interchange

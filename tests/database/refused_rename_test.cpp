@@ -1,0 +1,172 @@
+// A database that may be written but not replaced: the rename of the new
+// file over it is refused (another user's file in a sticky folder gives
+// EPERM, a file that is a mount of its own EBUSY, EXDEV, EACCES). The new
+// file goes and the database is rewritten in place, through the journal.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "database/contact_edit.h"
+#include "database/database_io.h"
+#include "database/sort.h"
+#include "file_test_support.h"
+
+namespace {
+
+using namespace filetest;
+
+const std::string kBefore = "B\r\n1\r\nA\r\n2\r\n";
+
+struct Operation {
+    const char* label;
+    void (*run)(const std::string& path);
+    std::string after;  // from kBefore
+};
+
+const Operation kOperations[] = {
+    {"add",
+     [](const std::string& p) {
+         db::AddContact(Bound(p), {"C", "3"});
+     },
+     "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n"},
+    {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }, "B\r\n1\r\n"},
+    {"rewrite",
+     [](const std::string& p) {
+         db::RewriteDatabase(p, List({{"C", "3"}}));
+     },
+     "C\r\n3\r\n"},
+    {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }, "A\r\n2\r\nB\r\n1\r\n"},
+    {"create empty", [](const std::string& p) { db::CreateEmptyDatabase(p); }, ""},
+};
+
+TEST(RenameRefused, TheFileIsRewrittenWhereItStands) {
+    for (int error : {EPERM, EBUSY, EXDEV, EACCES}) {
+        for (const Operation& op : kOperations) {
+            SCOPED_TRACE(std::string(op.label) + ", rename refused with errno " +
+                         std::to_string(error));
+            TempDir dir;
+            const std::string path = dir.path("db.dat");
+            WriteBytes(path, kBefore, 0640);
+            struct stat before, after;
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            const std::size_t descriptors = OpenDescriptors();
+            int code;
+            {
+                FailingCalls refused(0);
+                refused.RefuseRenames(error);
+                code = ErrorCode([&] { op.run(path); });
+            }
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(ReadBytes(path), op.after);
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+            EXPECT_EQ(after.st_mode & 07777, 0640u);
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+            EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            EXPECT_EQ(ErrorCode([&] { db::platform::OpenForAppending(path); }), 0) << "still held";
+        }
+    }
+}
+
+// Only those refusals fall back, and only for a file that is there.
+TEST(RenameRefused, OtherFailuresAreReportedAsBefore) {
+    const struct {
+        const char* label;
+        bool exists;
+        int error;
+        int code;
+    } cases[] = {
+        {"rename fails otherwise", true, EIO, 1117},
+        {"no room for the name", true, ENOSPC, 112},
+        {"a new file cannot be written in place", false, EBUSY, 170},
+        {"a new file in a sticky folder", false, EPERM, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        if (c.exists) WriteBytes(path, kBefore, 0640);
+        int code;
+        {
+            FailingCalls refused(0);
+            refused.RefuseRenames(c.error);
+            code = ErrorCode([&] { db::RewriteDatabase(path, List({{"C", "3"}})); });
+        }
+        EXPECT_EQ(code, c.code);
+        if (c.exists) {
+            EXPECT_EQ(ReadBytes(path), kBefore);
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+        } else {
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+        }
+    }
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs `action` in a child process that has become nobody, with its own
+// state folder; returns its exit code, 255 when it could not become nobody.
+int AsNobody(const std::string& stateFolder, int (*action)(const std::string&),
+             const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(255);
+        ::setenv("XDG_STATE_HOME", stateFolder.c_str(), 1);
+        ::_exit(action(path));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+// The real refusal: another user's database in a shared sticky folder such
+// as the system's temporary folder. Made real as root, written by nobody.
+TEST(RenameRefused, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    const std::string shared = dir.path("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string state = dir.path("state");
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(state.c_str(), kNobody, kNobody), 0);
+    const std::string path = shared + "/db.dat";
+    WriteBytes(path, kBefore, 0666);  // root's, writable by all
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // The refusal itself, so that the test shows what it says.
+    EXPECT_EQ(AsNobody(
+                  state,
+                  [](const std::string& p) {
+                      const std::string other = p + ".new";
+                      WriteBytes(other, "X\r\n9\r\n");
+                      const int refused = ::rename(other.c_str(), p.c_str()) != 0 ? errno : 0;
+                      ::unlink(other.c_str());
+                      return refused;
+                  },
+                  path),
+              EPERM);
+    EXPECT_EQ(AsNobody(
+                  state,
+                  [](const std::string& p) {
+                      const int added = ErrorCode([&] { db::AddContact(Bound(p), {"C", "3"}); });
+                      if (added != 0) return added % 250 + 1;
+                      return ErrorCode([&] { db::DeleteContacts(Bound(p), "B"); }) % 250;
+                  },
+                  path),
+              0);
+    EXPECT_EQ(ReadBytes(path), "A\r\n2\r\nC\r\n3\r\n");
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u) << "still root's";
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(dir.Entries("shared"), std::vector<std::string>{"db.dat"});
+    EXPECT_EQ(dir.Entries("state/phonebook"), std::vector<std::string>{}) << "a journal is left";
+}
+
+}  // namespace

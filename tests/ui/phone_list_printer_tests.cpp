@@ -1,0 +1,169 @@
+// The printed phone list: its geometry on the page, and the PDF as a reader
+// sees it, rendered by pdftoppm and read back by pdftotext.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <string>
+
+#include "ui/cp1251.h"
+#include "ui/phone_list_printer.h"
+#include "ui/window_parts.h"
+
+namespace {
+
+// The table's font, as the main window sets it.
+QFont TableFont() {
+    return ui::PixelFont("MS Sans Serif", 16, true, false);
+}
+
+// Unique names and numbers, every seventh name long enough to wrap, and
+// one number too wide to stand beside its name. No hyphen in the names:
+// pdftotext takes one at a line's end for a hyphenation and drops it.
+db::ContactList Sample(int count) {
+    db::ContactList list;
+    for (int i = 1; i <= count; ++i) {
+        QString name = QStringLiteral("Контакт %1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 7 == 0)
+            name += QStringLiteral(
+                " отдел материального и технического снабжения и складского "
+                "хозяйства Северного филиала");
+        QString phone =
+            QStringLiteral("2-%1-%2").arg(i / 100).arg(i % 100, 2, 10, QLatin1Char('0'));
+        if (i == 5) phone = QStringLiteral("+7 (495) 123-45-67, +7 (916) 765-43-21 доб. 5");
+        list.push_back(ui::ToCp1251(name), ui::ToCp1251(phone));
+    }
+    return list;
+}
+
+const ui::PhoneListHeading kHeading{QStringLiteral("офис.dat"), QDate(2026, 12, 22)};
+
+QString RunTool(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    EXPECT_FALSE(path.isEmpty()) << program.toStdString() << " missing (poppler-utils)";
+    QProcess process;
+    process.start(path, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString Squeezed(QString text) {
+    return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+TEST(PhoneListLayoutTest, TwoColumnsInOrderEveryEntryWholeInsideItsColumn) {
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("x.pdf")));
+    writer.setResolution(600);
+    ui::SetPhoneListPage(writer);
+    const db::ContactList contacts = Sample(160);
+    const ui::PhoneListLayout layout(contacts, TableFont(), writer);
+
+    ASSERT_GE(layout.pages().size(), 2u);
+    EXPECT_LT(layout.column(0).right(), layout.column(1).left());
+    EXPECT_GT(layout.column(0).top(), layout.headingArea().bottom());
+    std::size_t next = 0;
+    for (const ui::PhoneListLayout::Page& page : layout.pages()) {
+        int column = 0;
+        double bottom = 0;
+        for (const ui::PhoneListLayout::Placed& placed : page.entries) {
+            SCOPED_TRACE(placed.contact);
+            // Column by column, in the order given, none left out.
+            EXPECT_EQ(placed.contact, next++);
+            const QRectF box = placed.name.united(placed.phone);
+            if (column == 0 && box.left() >= layout.column(1).left()) {
+                column = 1;
+                bottom = 0;
+            }
+            const QRectF& col = layout.column(column);
+            EXPECT_GE(box.left(), col.left() - 0.01);
+            EXPECT_LE(box.right(), col.right() + 0.01);
+            EXPECT_GE(box.top(), std::max(col.top(), bottom) - 0.01);
+            EXPECT_LE(box.bottom(), col.bottom() + 0.01);
+            EXPECT_FALSE(placed.name.intersects(placed.phone));
+            bottom = box.bottom();
+        }
+        // Only the last page may leave its second column empty.
+        if (&page != &layout.pages().back()) {
+            EXPECT_EQ(column, 1);
+        }
+    }
+    EXPECT_EQ(next, contacts.size());
+    // The too wide number went under its name.
+    const auto& first = layout.pages().front().entries;
+    EXPECT_GE(first[4].phone.top(), first[4].name.bottom() - 0.01);
+    EXPECT_LT(first[0].phone.top(), first[0].name.bottom());
+}
+
+TEST(PhoneListPdfTest, EveryContactOnceEveryPageHeadedAndNumbered) {
+    QTemporaryDir dir;
+    const db::ContactList contacts = Sample(160);
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ui::PhoneListPdf(contacts, kHeading, TableFont()));
+    file.close();
+
+    const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
+    const int pages =
+        pagesLine.match(RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    ASSERT_GE(pages, 2);
+
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text =
+            RunTool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                     QString::number(p), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("офис.dat")));
+        EXPECT_TRUE(text.contains(QStringLiteral("22.12.2026")));
+        EXPECT_TRUE(text.contains(ui::PageNumberText(p, pages))) << text.toStdString();
+        all += text;
+    }
+    // A number stands on the line of its name's first line, so the two
+    // interleave in the text: numbers are counted and taken out first, then
+    // the names, each on its own whatever lines it was wrapped into.
+    QString text = Squeezed(all);
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const QRegularExpression phone(
+            QStringLiteral("(?<![\\d-])") +
+            QRegularExpression::escape(ui::FromCp1251(contacts.phone(i))) +
+            QStringLiteral("(?!\\d)"));
+        EXPECT_EQ(text.count(phone), 1) << contacts.phone(i);
+        text.replace(phone, QStringLiteral(" "));
+    }
+    text = Squeezed(text);
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const QString name = ui::FromCp1251(contacts.name(i));
+        const QRegularExpression whole(QRegularExpression::escape(name) +
+                                       QStringLiteral("(?!\\d)"));
+        EXPECT_EQ(text.count(whole), 1) << name.toStdString();
+    }
+
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf,
+             dir.filePath(QStringLiteral("page"))});
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("page*.png")}).size(), pages);
+}
+
+TEST(PhoneListPdfTest, AnEmptyListIsOneHeadedPage) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("empty.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ui::PhoneListPdf({}, kHeading, TableFont()));
+    file.close();
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(ui::PageNumberText(1, 1)));
+}
+
+}  // namespace

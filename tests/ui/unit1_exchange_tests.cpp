@@ -1,0 +1,312 @@
+// "Импорт…", "Экспорт…" and "Печать…" of the main window, driven as a user
+// drives them: the file dialog answered, the preview and the export
+// choices handled through their real widgets, the files checked byte for
+// byte.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <functional>
+
+#include "interchange/contact_export.h"
+#include "tests/ui/unit1_fixture.h"
+
+namespace unit1_test {
+namespace {
+
+// What the test does in a window shown through the seam.
+using WindowSteps = std::function<void(QDialog&)>;
+
+template <class T>
+T* In(QDialog& dialog, const char* name) {
+    T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Runs the steps in the window, then presses the named button; the window's
+// result is what the button made of it.
+void PrimeWindow(WindowSteps steps, const char* button) {
+    ui::Dialogs::PrimeWindow([steps, button](QDialog& dialog) {
+        steps(dialog);
+        QPushButton* press = In<QPushButton>(dialog, button);
+        if (press != nullptr) {
+            EXPECT_TRUE(press->isEnabled()) << button;
+            QTest::mouseClick(press, Qt::LeftButton);
+        }
+        return dialog.result();
+    });
+}
+
+// Chooses the entry of a combo box whose text starts with `text`, by the
+// keyboard as a user without a mouse does.
+void ChooseEntry(QComboBox* box, const QString& text) {
+    ASSERT_NE(box, nullptr);
+    const int wanted = box->findText(text, Qt::MatchStartsWith);
+    ASSERT_GE(wanted, 0) << text.toStdString();
+    box->setFocus();
+    while (box->currentIndex() < wanted) QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > wanted) QTest::keyClick(box, Qt::Key_Up);
+}
+
+QStringList PreviewRows(QDialog& dialog) {
+    QStringList rows;
+    QTableWidget* table = In<QTableWidget>(dialog, "PreviewTable");
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows << table->item(r, 0)->text() + QStringLiteral(" | ") + table->item(r, 1)->text();
+    return rows;
+}
+
+QString LabelText(QDialog& dialog, const char* name) {
+    QLabel* label = In<QLabel>(dialog, name);
+    return label ? label->text() : QString();
+}
+
+// Every box, table, check box and radio button carries a Russian name for
+// screen readers; every button its caption.
+void ExpectAccessibleNames(QDialog& dialog) {
+    const QRegularExpression russian(QStringLiteral("[А-Яа-яЁё]"));
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (qobject_cast<QHeaderView*>(w)) continue;  // part of its table
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+            qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            if (w->parent() && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            if (!w->isVisibleTo(&dialog)) continue;
+            EXPECT_TRUE(w->accessibleName().contains(russian))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_FALSE(button->text().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+class ExchangeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        path_ = UseDatabase(Example());
+        Start();
+    }
+
+    QString Fixture(const QString& name, const std::string& bytes) {
+        const QString path = PathOf(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    std::vector<ui::Dialogs::Shown> ShownOf(ui::Dialogs::Kind kind) {
+        std::vector<ui::Dialogs::Shown> shown;
+        for (const ui::Dialogs::Shown& s : ui::Dialogs::History())
+            if (s.kind == kind) shown.push_back(s);
+        return shown;
+    }
+
+    QString path_;
+};
+
+// A spreadsheet saved on a Russian system: Windows-1251, ';', headings.
+std::string Spreadsheet() {
+    return Bytes(
+        QStringLiteral("Название;Телефон;Мобильный\r\n"
+                       "Касса;2-22-22;\r\n"
+                       "Склад;3-07-15;8-916-000\r\n"
+                       "Архив;1-11-11;\r\n"));
+}
+
+TEST_F(ExchangeTest, ImportsASpreadsheetSortedIntoTheDatabase) {
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet()));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(preview.windowTitle(), QStringLiteral("Импорт контактов"));
+            EXPECT_EQ(LabelText(preview, "FileLabel"),
+                      QStringLiteral("Файл: Телефоны.csv (таблица CSV, разделитель «;»)"));
+            ExpectAccessibleNames(preview);
+            EXPECT_TRUE(In<QComboBox>(preview, "EncodingBox")
+                            ->currentText()
+                            .startsWith(QStringLiteral("Windows-1251")));
+            EXPECT_TRUE(In<QComboBox>(preview, "PhoneColumnBox")
+                            ->currentText()
+                            .startsWith(QStringLiteral("Все столбцы с номерами (2)")));
+            // Склад with 3-07-15 is in the database already.
+            EXPECT_EQ(PreviewRows(preview), (QStringList{QStringLiteral("Касса | 2-22-22"),
+                                                         QStringLiteral("Склад | 8-916-000"),
+                                                         QStringLiteral("Архив | 1-11-11")}));
+            EXPECT_EQ(LabelText(preview, "CountLabel"),
+                      QStringLiteral("Будет добавлено: 3 контакта(ов)"));
+            EXPECT_EQ(LabelText(preview, "DuplicatesLabel"),
+                      QStringLiteral("Уже есть в базе: 1 контакта(ов) (пропускаются)"));
+            EXPECT_EQ(LabelText(preview, "ReplacedLabel"),
+                      QStringLiteral("Символов, которых нет в Windows-1251, заменено на «?»: 0"));
+        },
+        "ImportButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    const Rows expected = {{QStringLiteral("Архив"), QStringLiteral("1-11-11")},
+                           Example()[0],
+                           Example()[1],
+                           Example()[2],
+                           {QStringLiteral("Касса"), QStringLiteral("2-22-22")},
+                           // Equal names in the selection sort's order.
+                           {QStringLiteral("Склад"), QStringLiteral("8-916-000")},
+                           Example()[3]};
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(expected));
+    ExpectRows(expected, 14);
+    EXPECT_EQ(Label("Label5")->text(), Count(7));
+    ASSERT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window)[0].text, QStringLiteral("ImportPreview"));
+}
+
+TEST_F(ExchangeTest, TheCheckBoxKeepsDuplicatesAndTheChoosersChangeTheRows) {
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("t.csv"), Spreadsheet()));
+    PrimeWindow(
+        [](QDialog& preview) {
+            QTest::mouseClick(In<QCheckBox>(preview, "KeepDuplicatesBox"), Qt::LeftButton);
+            EXPECT_EQ(LabelText(preview, "CountLabel"),
+                      QStringLiteral("Будет добавлено: 4 контакта(ов)"));
+            ChooseEntry(In<QComboBox>(preview, "PhoneColumnBox"), QStringLiteral("2: Телефон"));
+            EXPECT_EQ(PreviewRows(preview), (QStringList{QStringLiteral("Касса | 2-22-22"),
+                                                         QStringLiteral("Склад | 3-07-15"),
+                                                         QStringLiteral("Архив | 1-11-11")}));
+            // Read as UTF-8, the letters are not text and become "?".
+            ChooseEntry(In<QComboBox>(preview, "EncodingBox"), QStringLiteral("UTF-8"));
+            EXPECT_EQ(LabelText(preview, "ReplacedLabel"),
+                      QStringLiteral("Символов, которых нет в Windows-1251, заменено на «?»: 15"));
+            ChooseEntry(In<QComboBox>(preview, "EncodingBox"), QStringLiteral("Windows-1251"));
+            ChooseEntry(In<QComboBox>(preview, "PhoneColumnBox"), QStringLiteral("2: Телефон"));
+        },
+        "ImportButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes({{QStringLiteral("Архив"), QStringLiteral("1-11-11")},
+                                              Example()[0],
+                                              Example()[1],
+                                              Example()[2],
+                                              {QStringLiteral("Касса"), QStringLiteral("2-22-22")},
+                                              Example()[3],
+                                              Example()[3]}));
+}
+
+TEST_F(ExchangeTest, CancelledPreviewOrFileDialogWritesNothing) {
+    const std::string before = ReadFile(path_);
+    ui::Dialogs::PrimeFileName(std::nullopt);
+    Choose("N21");
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("t.csv"), Spreadsheet()));
+    PrimeWindow([](QDialog&) {}, "CancelButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_), before);
+    ExpectRows(Example(), 14);
+}
+
+TEST_F(ExchangeTest, BadInputIsReportedWithItsLineAndNothingIsWritten) {
+    const std::string before = ReadFile(path_);
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("cut.vcf"),
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:"
+                                       "VCARD\r\nVERSION:3.0\r\nFN:B\r\n"));
+    Choose("N21");
+    EXPECT_EQ(
+        Errors(),
+        Only(QStringLiteral(
+            "Строка 5: карточка vCard, начатая в этой строке, не закончена: нет END:VCARD.")));
+    EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::Window).empty());
+    EXPECT_EQ(ReadFile(path_), before);
+}
+
+TEST_F(ExchangeTest, ExportsTheWholeDatabaseOrTheSearchResult) {
+    const QString target = PathOf(QStringLiteral("out.csv"));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ExpectAccessibleNames(dialog);
+            EXPECT_FALSE(In<QRadioButton>(dialog, "ResultButton")->isEnabled());
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("CSV, Windows-1251"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    Choose("N22");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    db::ContactList all;
+    for (const Entry& e : Example()) all.push_back(Bytes(e.name), Bytes(e.phone));
+    EXPECT_EQ(ReadFile(target),
+              interchange::CsvBytes(all, interchange::CsvFlavour::Windows1251Semicolon));
+    // The save dialog offered the database's name with the format's extension.
+    const auto saves = ShownOf(ui::Dialogs::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].initialPath, PathOf(QStringLiteral("base.csv")));
+    EXPECT_EQ(saves[0].defaultSuffix, QStringLiteral("csv"));
+
+    // A search result shown: it may go alone; the existing file is
+    // replaced once the question is answered Yes.
+    Type(Edit("Edit5"), QChar(u'б'));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            QRadioButton* result = In<QRadioButton>(dialog, "ResultButton");
+            EXPECT_EQ(result->text(), QStringLiteral("Только результат поиска (2 контакта(ов))"));
+            QTest::mouseClick(result, Qt::LeftButton);
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("vCard"));
+        },
+        "SaveButton");
+    const QString cards = PathOf(QStringLiteral("out.vcf"));
+    WriteFile(cards, "old");
+    ui::Dialogs::PrimeFileName(cards);
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Choose("N22");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    db::ContactList found;
+    for (const Entry& e : {Example()[0], Example()[1]})
+        found.push_back(Bytes(e.name), Bytes(e.phone));
+    EXPECT_EQ(ReadFile(cards), interchange::VCardBytes(found));
+    const auto questions = ShownOf(ui::Dialogs::Kind::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Файл «out.vcf» уже существует. Заменить его?"));
+    EXPECT_EQ(questions[0].defaultButton, QMessageBox::No);
+}
+
+TEST_F(ExchangeTest, AnExistingFileStaysWhenReplacingIsRefused) {
+    const QString target = PathOf(QStringLiteral("keep.csv"));
+    WriteFile(target, "old");
+    PrimeWindow([](QDialog&) {}, "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    ui::Dialogs::PrimeAnswer(QMessageBox::No);
+    Choose("N22");
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2);  // base.dat, keep.csv
+}
+
+TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {
+    int pages = -1;
+    const auto countPages = [&pages](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(&dialog), nullptr);
+        auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(widget, nullptr);
+        widget->updatePreview();
+        pages = widget->pageCount();
+    };
+    ui::Dialogs::PrimeWindow([&countPages](QDialog& dialog) {
+        countPages(dialog);
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(&Form(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).at(0).text, QStringLiteral("PrintPreview"));
+    EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::Question).empty());
+
+    // With a result shown the user is asked which list to print.
+    Type(Edit("Edit5"), QChar(u'б'));
+    ui::Dialogs::PrimeAnswer(QMessageBox::Cancel);
+    Choose("N23");
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
+    const auto questions = ShownOf(ui::Dialogs::Kind::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].text.startsWith(
+        QStringLiteral("В таблице показан результат поиска: 2 контакта(ов).")));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+}  // namespace
+}  // namespace unit1_test

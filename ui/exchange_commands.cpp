@@ -1,0 +1,148 @@
+#include "ui/exchange_commands.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <optional>
+#include <string>
+
+#include "database/contact_edit.h"
+#include "database/database_io.h"
+#include "interchange/contact_export.h"
+#include "interchange/exchange_file.h"
+#include "interchange/import_source.h"
+#include "settings/file_name_bytes.h"
+#include "ui/dialogs.h"
+#include "ui/export_dialog.h"
+#include "ui/import_preview.h"
+#include "ui/phone_list_printer.h"
+
+namespace ui {
+namespace {
+
+std::string FileSystemBytes(const QString& path) {
+    return settings::FileNameBytes(path);
+}
+
+QString WithSuffix(const QString& path, const QString& suffix) {
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
+}
+
+std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
+                        const PhoneListHeading& heading, const QFont& tableFont) {
+    switch (format) {
+        case ExportFormat::CsvUtf8:
+            return interchange::CsvBytes(contacts, interchange::CsvFlavour::Utf8Comma);
+        case ExportFormat::CsvWindows1251:
+            return interchange::CsvBytes(contacts, interchange::CsvFlavour::Windows1251Semicolon);
+        case ExportFormat::VCard:
+            return interchange::VCardBytes(contacts);
+        case ExportFormat::Pdf: {
+            const QByteArray pdf = PhoneListPdf(contacts, heading, tableFont);
+            return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString DatabaseFileName(const db::DatabaseFile& database) {
+    return QFileInfo(settings::FileNameFromBytes(database.path())).fileName();
+}
+
+bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown) {
+    return !shown.empty() && !(shown == database);
+}
+
+ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
+
+bool ExchangeCommands::Import(const db::DatabaseFile& database) {
+    const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
+    if (!chosen) return false;
+    lastImported_ = *chosen;
+    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(*chosen)),
+                                           *chosen);
+    // A file that cannot be read as it was recognised is refused here, with
+    // its message, before any window asks anything.
+    source.Read(source.detectedEncoding());
+    const db::ContactList existing = db::ReadAllContacts(database);
+
+    ImportPreview preview(source, *chosen, existing, window_);
+    if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
+    const db::ContactList added =
+        db::AddContacts(database, preview.contacts(), !preview.keepDuplicates());
+    emit Imported(added);
+    return true;
+}
+
+void ExchangeCommands::Export(const db::DatabaseFile& database, const db::ContactList& shown,
+                              const QFont& tableFont) {
+    const db::ContactList all = db::ReadAllContacts(database);
+    const bool result = IsSearchResult(all, shown);
+    ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
+    if (Dialogs::Exec(dialog) != QDialog::Accepted) return;
+
+    const ExportFormat format = dialog.format();
+    const QString path = SavePath(database, SuffixOf(format));
+    if (path.isEmpty()) return;
+    const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
+    const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
+    interchange::WriteExportFile(FileSystemBytes(path),
+                                 ExportBytes(format, contacts, heading, tableFont));
+    lastExported_ = path;
+}
+
+// The file to export to, offered beside the database under its name the
+// first time; an existing file is replaced only when the user says so.
+// Empty when the user cancels.
+QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QString& suffix) {
+    const QString offered = lastExported_.isEmpty()
+                                ? WithSuffix(settings::FileNameFromBytes(database.path()), suffix)
+                                : WithSuffix(lastExported_, suffix);
+    const std::optional<QString> chosen = Dialogs::SaveFileName(window_, offered, suffix);
+    if (!chosen) return {};
+    if (QFileInfo::exists(*chosen)) {
+        const QMessageBox::StandardButton answer =
+            Dialogs::Ask(window_, QStringLiteral("Экспорт"),
+                         QStringLiteral("Файл «%1» уже существует. Заменить его?")
+                             .arg(QFileInfo(*chosen).fileName()),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return {};
+    }
+    return *chosen;
+}
+
+void ExchangeCommands::Print(const db::DatabaseFile& database, const db::ContactList& shown,
+                             const QFont& tableFont) {
+    const db::ContactList all = db::ReadAllContacts(database);
+    bool onlyResult = false;
+    if (IsSearchResult(all, shown)) {
+        const QMessageBox::StandardButton answer = Dialogs::Ask(
+            window_, QStringLiteral("Печать"),
+            QStringLiteral("В таблице показан результат поиска: %1 контакта(ов). Напечатать "
+                           "только его?\n\n«Нет» — напечатать весь справочник (%2 контакта(ов)).")
+                .arg(shown.size())
+                .arg(all.size()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel) return;
+        onlyResult = answer == QMessageBox::Yes;
+    }
+    const db::ContactList& contacts = onlyResult ? shown : all;
+    const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(heading.fileName);
+    SetPhoneListPage(printer);
+    QPrintPreviewDialog preview(&printer, window_);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+            [&](QPrinter* target) { PrintPhoneList(*target, contacts, heading, tableFont); });
+    Dialogs::Exec(preview);
+}
+
+}  // namespace ui

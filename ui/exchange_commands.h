@@ -1,0 +1,60 @@
+// The commands that move contacts between the database and other files:
+// "Импорт…", "Экспорт…" and "Печать…" of the main window's file menu.
+//
+// Each runs as one event of the main window and stops at its first failing
+// step by letting the error propagate (db::IoError, interchange::ImportError),
+// which the window shows in its error box; nothing is written before every
+// question is answered, and a bad file writes nothing at all.
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+#include "database/contact.h"
+#include "database/database_file.h"
+
+class QWidget;
+
+namespace ui {
+
+class ExchangeCommands : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ExchangeCommands(QWidget* window);
+
+    // Chooses a file, shows what it gives in the preview and, once the user
+    // agrees, merges it into the database in one locked replace, sorted.
+    // Returns whether contacts were added (the database is then listed
+    // again by the caller).
+    bool Import(const db::DatabaseFile& database);
+
+    // `shown`: the rows the table lists now, which are a search result when
+    // they are not the whole database.
+    void Export(const db::DatabaseFile& database, const db::ContactList& shown,
+                const QFont& tableFont);
+    void Print(const db::DatabaseFile& database, const db::ContactList& shown,
+               const QFont& tableFont);
+
+signals:
+    // The contacts an import appended, in the order they were added. The
+    // place where an undo of the import takes them from, to remove exactly
+    // these again.
+    void Imported(const db::ContactList& added);
+
+private:
+    QString SavePath(const db::DatabaseFile& database, const QString& suffix);
+
+    QWidget* window_;
+    QString lastImported_;
+    QString lastExported_;
+};
+
+// The database's file name without its folder, for headings.
+QString DatabaseFileName(const db::DatabaseFile& database);
+
+// Whether the rows shown are a search result: some, and not the database.
+bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown);
+
+}  // namespace ui
