@@ -35,12 +35,15 @@ void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactLi
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
+                                       error) &&
+           !error;
 }
 
 bool Exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(platform::FileSystemPath(path), error));
 }
 
 }  // namespace
@@ -178,7 +181,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
     } catch (...) {
         if (!existed) {
             std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+            std::filesystem::remove(platform::FileSystemPath(path), ignored);
         }
         throw;
     }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,12 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The path as std::filesystem takes it: the bytes themselves on POSIX; on
+// Windows, where they are UTF-8, their UTF-16 form (a narrow path would be
+// read in the ANSI code page there). An empty path for bytes that name no
+// file.
+std::filesystem::path FileSystemPath(const std::string& path);
 
 // Lets a write beyond the file size limit of the process fail with code 223,
 // reported like any failed write, where the system would otherwise end the

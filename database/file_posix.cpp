@@ -365,6 +365,10 @@ void SyncFolderOf(const std::string& path) noexcept {
     SyncFolder(FolderOf(path));
 }
 
+std::filesystem::path FileSystemPath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+
 void IgnoreFileSizeSignal() {
     // Beyond the file size limit the system sends SIGXFSZ, which ends the
     // program by default; ignored, the write fails with EFBIG instead, and

@@ -342,8 +342,8 @@ std::string StateFolder(bool create) {
             if (end == std::wstring::npos) break;
         }
         const DWORD attributes = Calls().getFileAttributes(folder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            throw IoError(kPathNotFound);
+        if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError();
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw IoError(kPathNotFound);
     }
     return Utf8Path(folder) + "\\";
 }
@@ -382,6 +382,14 @@ void RemoveFile(const std::string& path) {
 void SyncFolderOf(const std::string&) noexcept {
     // The file systems of Windows keep their names in a journal of their
     // own; a folder has nothing to flush.
+}
+
+std::filesystem::path FileSystemPath(const std::string& path) {
+    try {
+        return std::filesystem::path(WidePath(path));
+    } catch (const IoError&) {
+        return {};
+    }
 }
 
 void IgnoreFileSizeSignal() {

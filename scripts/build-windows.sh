@@ -202,28 +202,59 @@ menu_entry=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Телефо
 [[ -n $menu_entry ]] || { echo "no Start-menu entry" >&2; exit 1; }
 echo "installed: $installed; menu entry: ${menu_entry#"$WINEPREFIX/"}"
 
-# A Windows-1251 database for the installed program to list, remembered as
-# the program remembers it.
-printf '\xc1\xf3\xf5\xe3\xe0\xeb\xf2\xe5\xf0\xe8\xff\r\n2-31-15\r\n\xd1\xea\xeb\xe0\xe4\r\n3-07-15\r\n' \
-  >"$WINEPREFIX/drive_c/base.dat"
+# The installed program on a virtual screen, on a database remembered as
+# the program remembers it: once with two Windows-1251 contacts, once empty.
+# Its main window must come up without an error box both times, and the two
+# pictures of it must differ by far more than two pictures of the same run
+# (a blinking text cursor): the contacts were read and listed.
 wine64 reg add 'HKCU\Software\Quilmaro' /v Path /t REG_SZ /d 'C:\base.dat' /f >/dev/null
-# The installed program on a virtual screen: its main window must come up.
 # The Wine server started without a screen is ended first, so that the
 # program's windows go to this one.
 wineserver -k
 wineserver -w
-shot=$out/installed-main-window.png
+shots=$out/installed
+rm -rf "$shots"
+mkdir -p "$shots"
+contacts='\xc1\xf3\xf5\xe3\xe0\xeb\xf2\xe5\xf0\xe8\xff\r\n2-31-15\r\n\xd1\xea\xeb\xe0\xe4\r\n3-07-15\r\n'
 LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  wine64 "C:\\Program Files\\Phonebook\\Project1.exe" &
-  for _ in $(seq 120); do
-    xwininfo -root -tree | grep -q "\"Телефонный справочник\"" && break
-    sleep 0.5
-  done
-  sleep 3
-  import -window root "$1"
-  xwininfo -root -tree | grep -q "\"Телефонный справочник\""
-  shown=$?
-  wineserver -k
-  exit $shown' bash "$shot" || { echo "the installed program showed no main window" >&2; exit 1; }
-echo "the installed program showed its main window: $shot"
+  set -u
+  database=$1 shots=$2 contacts=$3
+  main_window() {
+    xwininfo -root -tree | awk "/\"Телефонный справочник\": \\(/ { print \$1; exit }"
+  }
+  # shot NAME BYTES: the program started on BYTES, its main window taken twice.
+  shot() {
+    printf "%b" "$2" >"$database"
+    wine64 "C:\\Program Files\\Phonebook\\Project1.exe" &
+    local program=$! id=
+    for _ in $(seq 120); do
+      id=$(main_window)
+      [[ -n $id ]] && break
+      sleep 0.5
+    done
+    [[ -n $id ]] || { echo "no main window ($1)" >&2; return 1; }
+    sleep 3
+    if xwininfo -root -tree | grep -q "\"Project1\": ("; then
+      import -window root "$shots/$1-error.png"
+      echo "an error box came up ($1): $shots/$1-error.png" >&2
+      return 1
+    fi
+    import -window "$id" "$shots/$1.png"
+    sleep 1
+    import -window "$id" "$shots/$1-again.png"
+    wineserver -k
+    wait "$program" || true
+  }
+  shot listed "$contacts" && shot empty ""' bash \
+  "$WINEPREFIX/drive_c/base.dat" "$shots" "$contacts" ||
+  { echo "the installed program did not come up as it should" >&2; exit 1; }
+differing() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true; }
+noise=$(differing "$shots/listed.png" "$shots/listed-again.png")
+listed=$(differing "$shots/listed.png" "$shots/empty.png")
+echo "pixels that differ: same run $noise, with and without the contacts $listed"
+if ! [[ $noise =~ ^[0-9]+$ && $listed =~ ^[0-9]+$ ]] || ((listed < noise + 200)); then
+  echo "the installed program did not list the database: see $shots" >&2
+  exit 1
+fi
+echo "the installed program listed the Windows-1251 database: $shots/listed.png"
 step "done"

@@ -33,7 +33,9 @@
 
 #include "database/contact.h"
 #include "database/database_file.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "database/file_win32.h"
+#else
 #include "database/file_posix.h"
 #endif
 #include "database/io_error.h"
@@ -564,6 +566,175 @@ public:
 private:
     FailingCalls calls_;
 };
+
+#else  // _WIN32
+
+// Makes the n-th call (from 1) through the file layer's call table fail with
+// `error`, or every call from the n-th on when `persistent`. A failing
+// CloseHandle still closes: that is what it does. The same interface as on
+// POSIX, with the system's own codes.
+class FailingCalls {
+public:
+    explicit FailingCalls(long n, int error = ERROR_IO_DEVICE, bool persistent = false) {
+        State() = {n, 0, static_cast<DWORD>(error), persistent, {}, 0, 0, false};
+        auto& calls = db::platform::Calls();
+        calls.createFile = [](LPCWSTR p, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD d,
+                              DWORD f, HANDLE t) -> HANDLE {
+            if (d == CREATE_NEW && State().refuseNewFiles != 0 && !InStateFolder(p)) {
+                ::SetLastError(State().refuseNewFiles);
+                return INVALID_HANDLE_VALUE;
+            }
+            return Fail("CreateFileW") ? INVALID_HANDLE_VALUE
+                                       : Real().createFile(p, a, s, sa, d, f, t);
+        };
+        calls.closeHandle = [](HANDLE h) {
+            const BOOL closed = Real().closeHandle(h);
+            return Fail("CloseHandle") ? FALSE : closed;
+        };
+        calls.readFile = [](HANDLE h, LPVOID b, DWORD size, LPDWORD got, LPOVERLAPPED o) {
+            return Fail("ReadFile") ? FALSE : Real().readFile(h, b, size, got, o);
+        };
+        calls.writeFile = [](HANDLE h, LPCVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) {
+            return Fail("WriteFile") ? FALSE : Real().writeFile(h, b, size, done, o);
+        };
+        calls.flushFileBuffers = [](HANDLE h) {
+            return Fail("FlushFileBuffers") ? FALSE : Real().flushFileBuffers(h);
+        };
+        calls.getFileSize = [](HANDLE h, PLARGE_INTEGER size) {
+            return Fail("GetFileSizeEx") ? FALSE : Real().getFileSize(h, size);
+        };
+        calls.getFileTime = [](HANDLE h, LPFILETIME c, LPFILETIME a, LPFILETIME w) {
+            return Fail("GetFileTime") ? FALSE : Real().getFileTime(h, c, a, w);
+        };
+        calls.setFileInformation = [](HANDLE h, FILE_INFO_BY_HANDLE_CLASS c, LPVOID i, DWORD size) {
+            return Fail("SetFileInformationByHandle") ? FALSE
+                                                      : Real().setFileInformation(h, c, i, size);
+        };
+        calls.getFileInformation = [](HANDLE h, LPBY_HANDLE_FILE_INFORMATION i) {
+            return Fail("GetFileInformationByHandle") ? FALSE : Real().getFileInformation(h, i);
+        };
+        calls.getFinalPathName = [](HANDLE h, LPWSTR b, DWORD size, DWORD f) -> DWORD {
+            return Fail("GetFinalPathNameByHandleW") ? 0 : Real().getFinalPathName(h, b, size, f);
+        };
+        calls.getFileAttributes = [](LPCWSTR p) -> DWORD {
+            return Fail("GetFileAttributesW") ? INVALID_FILE_ATTRIBUTES
+                                              : Real().getFileAttributes(p);
+        };
+        calls.setFileAttributes = [](LPCWSTR p, DWORD a) {
+            return Fail("SetFileAttributesW") ? FALSE : Real().setFileAttributes(p, a);
+        };
+        calls.replaceFile = [](LPCWSTR to, LPCWSTR from, LPCWSTR backup, DWORD f, LPVOID e,
+                               LPVOID r) {
+            if (Fail("ReplaceFileW")) return FALSE;
+            if (State().refuseRenames != 0) {
+                ::SetLastError(State().refuseRenames);
+                return FALSE;
+            }
+            return Real().replaceFile(to, from, backup, f, e, r);
+        };
+        calls.moveFile = [](LPCWSTR from, LPCWSTR to, DWORD f) {
+            if (Fail("MoveFileExW")) return FALSE;
+            if (State().refuseRenames != 0) {
+                ::SetLastError(State().refuseRenames);
+                return FALSE;
+            }
+            return Real().moveFile(from, to, f);
+        };
+        calls.deleteFile = [](LPCWSTR p) {
+            return Fail("DeleteFileW") ? FALSE : Real().deleteFile(p);
+        };
+        calls.createDirectory = [](LPCWSTR p, LPSECURITY_ATTRIBUTES sa) {
+            return Fail("CreateDirectoryW") ? FALSE : Real().createDirectory(p, sa);
+        };
+    }
+    ~FailingCalls() { db::platform::Calls() = db::platform::RealCalls(); }
+    FailingCalls(const FailingCalls&) = delete;
+    FailingCalls& operator=(const FailingCalls&) = delete;
+
+    // From now on every new file fails with `error` (none: 0), apart from
+    // the count: a folder where no new file may be made. The user's state
+    // folder, where journals go, is not refused.
+    void RefuseNewFiles(int error) { State().refuseNewFiles = static_cast<DWORD>(error); }
+
+    // From now on every replacement and move fails with `error` (none: 0),
+    // apart from the count: a file that may be written but not replaced.
+    void RefuseRenames(int error) { State().refuseRenames = static_cast<DWORD>(error); }
+
+    // The n-th call ends the process with kDied instead of failing: a crash
+    // right before that call, with nothing cleaned up.
+    static constexpr int kDied = 77;
+    void DieInstead() { State().die = true; }
+
+    // Calls seen so far, and the names of those that failed.
+    long calls() const { return State().count; }
+    const std::vector<std::string>& failed() const { return State().failed; }
+
+private:
+    struct Fault {
+        long target;
+        long count;
+        DWORD error;
+        bool persistent;
+        std::vector<std::string> failed;
+        DWORD refuseNewFiles;
+        DWORD refuseRenames;
+        bool die;
+    };
+    static Fault& State() {
+        static Fault fault;
+        return fault;
+    }
+    static const db::platform::SystemCalls& Real() { return db::platform::RealCalls(); }
+    static bool InStateFolder(LPCWSTR path) {
+        wchar_t state[MAX_PATH + 1];
+        const DWORD size = ::GetEnvironmentVariableW(L"LOCALAPPDATA", state, MAX_PATH + 1);
+        if (size == 0 || size > MAX_PATH) return false;
+        const std::wstring folder = std::wstring(state, size) + L"\\";
+        return std::wstring_view(path).starts_with(folder);
+    }
+    static bool Fail(const char* name) {
+        Fault& fault = State();
+        ++fault.count;
+        const bool fail =
+            fault.count == fault.target || (fault.persistent && fault.count > fault.target);
+        if (!fail) return false;
+        if (fault.die) ::ExitProcess(kDied);
+        fault.failed.push_back(name);
+        ::SetLastError(fault.error);
+        return true;
+    }
+};
+
+// The names in the file layer's state folder (the journals), sorted.
+inline std::vector<std::string> StateFolderEntries() {
+    std::vector<std::string> names;
+    wchar_t state[MAX_PATH + 1];
+    const DWORD size = ::GetEnvironmentVariableW(L"LOCALAPPDATA", state, MAX_PATH + 1);
+    if (size == 0 || size > MAX_PATH) return names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(std::wstring(state, size)) / L"phonebook", error))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder where no new file may be made while this lives: every new file
+// fails with `error` (ERROR_ACCESS_DENIED...).
+class NewFilesRefused {
+public:
+    explicit NewFilesRefused(int error) : calls_(0) { calls_.RefuseNewFiles(error); }
+
+private:
+    FailingCalls calls_;
+};
+
+// The handles the process has open: none may stay open after an operation.
+inline std::size_t OpenDescriptors() {
+    DWORD count = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+    return count;
+}
 
 #endif  // !_WIN32
 

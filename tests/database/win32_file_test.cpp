@@ -193,17 +193,6 @@ std::uint64_t FileNumberOf(const std::string& path) {
            information.nFileIndexLow;
 }
 
-// What the user's state folder holds: the journals of rewrites in place.
-std::vector<std::string> StateFolderEntries() {
-    const std::string folder = db::platform::StateFolder(false);
-    if (folder.empty()) return {};
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Wide(folder), error))
-        names.push_back(Utf8(entry.path().filename()));
-    return names;
-}
-
 // Where the new file may be made but not put in the old one's place (no
 // right to remove the old one, another program holding it without letting
 // it go), the old file is rewritten where it stands, through the journal,
@@ -276,6 +265,100 @@ TEST(Win32Files, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
     EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".db.dat.1234beef.tmp",
                                                        ".other.dat.0000abcd.tmp", "db.dat"}));
+}
+
+// Every call of the Windows table fails in turn, the first, the second and
+// so on until the operation completes: after each failure the database
+// holds its whole previous content, or the new one where only a step after
+// it was in place failed; no new file, journal, handle or hold is left.
+TEST(Win32Files, EveryFailingCallLeavesTheDatabaseWhole) {
+    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    const std::string sorted = "A\r\n2\r\nB\r\n1\r\n";
+    const struct {
+        const char* label;
+        bool exists;
+        void (*run)(const std::string&);
+        std::string after;
+        DWORD refuseNewFiles, refuseRenames;
+    } cases[] = {
+        {"rewrite", true,
+         [](const std::string& p) {
+             db::RewriteDatabase(p, List({{"C", "3"}}));
+         },
+         "C\r\n3\r\n", 0, 0},
+        {"rewrite creating the file", false,
+         [](const std::string& p) {
+             db::RewriteDatabase(p, List({{"C", "3"}}));
+         },
+         "C\r\n3\r\n", 0, 0},
+        {"append", true,
+         [](const std::string& p) {
+             db::AppendContact(Bound(p), {"C", "3"});
+         },
+         unsorted + "C\r\n3\r\n", 0, 0},
+        {"add", true,
+         [](const std::string& p) {
+             db::AddContact(Bound(p), {"C", "3"});
+         },
+         sorted + "C\r\n3\r\n", 0, 0},
+        {"delete", true, [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); },
+         "B\r\n1\r\n", 0, 0},
+        {"sort, no new file allowed", true,
+         [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }, sorted, ERROR_ACCESS_DENIED,
+         0},
+        {"sort, replacement refused", true,
+         [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }, sorted, 0,
+         ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 1000) << "the operation never completes";
+            SCOPED_TRACE("failing call " + std::to_string(n));
+            if (c.exists) {
+                WriteBytes(path, unsorted);
+            } else {
+                ::DeleteFileW(Wide(path).c_str());
+            }
+            const std::size_t handles = OpenDescriptors();
+            int code;
+            std::vector<std::string> failed;
+            {
+                FailingCalls calls(n);
+                calls.RefuseNewFiles(static_cast<int>(c.refuseNewFiles));
+                calls.RefuseRenames(static_cast<int>(c.refuseRenames));
+                code = ErrorCode([&] { c.run(path); });
+                failed = calls.failed();
+            }
+            if (failed.empty()) {  // fewer than n calls: it completed
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(ReadBytes(path), c.after);
+                break;
+            }
+            SCOPED_TRACE("failing " + failed.front());
+            if (code != 0) {
+                EXPECT_EQ(code, ERROR_IO_DEVICE) << "the failing call's own code";
+            }
+            // The new content counts once it is on the disk: a step after it
+            // (closing) may still fail, reported or not.
+            const std::string now = Exists(path) ? ReadBytes(path) : "(none)";
+            if (code == 0) {
+                EXPECT_EQ(now, c.after) << "a failure after the new content was in place";
+            } else if (now != c.after) {
+                EXPECT_EQ(now, c.exists ? unsorted : "(none)") << "neither old nor new";
+            }
+            EXPECT_EQ(dir.Entries(), Exists(path) ? std::vector<std::string>{"db.dat"}
+                                                  : std::vector<std::string>{});
+            EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{}) << "a journal is left";
+            EXPECT_EQ(OpenDescriptors(), handles) << "a handle is left open";
+            if (Exists(path)) {
+                EXPECT_EQ(ErrorCode([&] { db::platform::OpenForAppending(path); }), 0)
+                    << "still held";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+#include "settings/settings_store.h"
+
 namespace {
 
 using settings::ReadDatabasePath;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/database_path_setting.h"
+#include "settings/settings_store.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "settings/database_path_setting.h"
+#include "settings/settings_store.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -108,6 +108,8 @@ TEST_F(ViewTest, CancelledFontDialogChangesNothing) {
     EXPECT_EQ(Errors(), std::vector<QString>());
 }
 
+#ifndef _WIN32
+// (The store is broken through its INI file; the registry offers no such way.)
 TEST_F(ViewTest, FontThatCannotBeStoredIsNotTaken) {
     BreakStore();
     ui::Dialogs::PrimeFont(ChosenFont());
@@ -116,6 +118,7 @@ TEST_F(ViewTest, FontThatCannotBeStoredIsNotTaken) {
     EXPECT_EQ(Grid()->font(), layoutFont_);
     EXPECT_EQ(Grid()->rowHeight(0), 25);
 }
+#endif  // !_WIN32
 
 // A stored value this program would not have written is ignored: the table
 // opens in the window's own font, with no error.
@@ -202,6 +205,7 @@ TEST_F(ViewTest, TableSettingsAreTakenAtOnceAndRememberedBetweenRuns) {
     EXPECT_EQ(Errors(), std::vector<QString>());
 }
 
+#ifndef _WIN32
 // A change that cannot be stored is not made, and the box shows so.
 TEST_F(ViewTest, TableSettingThatCannotBeStoredIsNotTaken) {
     Choose("N12");
@@ -213,6 +217,7 @@ TEST_F(ViewTest, TableSettingThatCannotBeStoredIsNotTaken) {
     EXPECT_TRUE(Grid()->showGrid());
     EXPECT_TRUE(lines->isChecked());
 }
+#endif  // !_WIN32
 
 // "Сохранить" writes nothing and asks nothing: a note names the file and
 // goes away by itself.
