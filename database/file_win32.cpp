@@ -48,7 +48,10 @@ constexpr std::size_t kMaxPath = MAX_PATH - 1;
 constexpr DWORD kChunk = 1 << 20;
 constexpr int kMaxAttempts = 100;
 constexpr std::size_t kTagDigits = 8;
+// A new file ends in ".tmp" while it is written and in ".new" once it is
+// whole on the disk, before it takes the old file's place.
 constexpr std::wstring_view kTemporaryEnd = L".tmp";
+constexpr std::wstring_view kCompleteEnd = L".new";
 
 // A reader lets other readers in. A writer's handle has write access, which
 // keeps out everyone who does not share writing: every reader and writer of
@@ -100,6 +103,8 @@ HANDLE CreateWide(const std::wstring& path, DWORD access, DWORD sharing, DWORD d
     return Calls().createFile(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
 }
 
+bool PutBackWholeNewFile(const std::wstring& path);
+
 // Opens an existing database, then settles the journal a crash may have
 // left of it: a reader that finds one to put back does so with write access
 // and the writers' sharing, which gives 32 while another copy holds it.
@@ -110,7 +115,11 @@ File OpenShared(const std::string& path, bool exclusive) {
     const DWORD sharing = exclusive ? kWriterSharing : kReaderSharing;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const HANDLE handle = CreateWide(wide, access, sharing, OPEN_EXISTING);
-        if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND && PutBackWholeNewFile(wide)) continue;
+            throw IoError(static_cast<int>(error));
+        }
         File file(reinterpret_cast<File::Handle>(handle));
         // The system lets some users write a read-only file (Wine's root,
         // for one); the program never does.
@@ -139,11 +148,10 @@ std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name)
     return folder + TemporaryStart(folder, name) + suffix;
 }
 
-bool IsTemporaryOf(const std::wstring& entry, const std::wstring& start) {
-    if (entry.size() != start.size() + kTagDigits + kTemporaryEnd.size()) return false;
+bool IsNewFileOf(const std::wstring& entry, const std::wstring& start, std::wstring_view end) {
+    if (entry.size() != start.size() + kTagDigits + end.size()) return false;
     if (entry.compare(0, start.size(), start) != 0) return false;
-    if (entry.compare(start.size() + kTagDigits, kTemporaryEnd.size(), kTemporaryEnd) != 0)
-        return false;
+    if (entry.compare(start.size() + kTagDigits, end.size(), end) != 0) return false;
     return std::all_of(
         entry.begin() + static_cast<std::ptrdiff_t>(start.size()),
         entry.begin() + static_cast<std::ptrdiff_t>(start.size() + kTagDigits),
@@ -154,19 +162,53 @@ bool IsTemporaryOf(const std::wstring& entry, const std::wstring& start) {
 // leaves the file behind. A live writer holds its new file open without
 // sharing, so that it cannot be removed; one that can be removed is such a
 // leftover. Best effort: what cannot be looked at or removed stays.
-void RemoveLeftTemporaries(const std::wstring& folder, const std::wstring& name) {
+// The new files of the database `name` in `folder` that end in `end`.
+std::vector<WIN32_FIND_DATAW> NewFilesOf(const std::wstring& folder, const std::wstring& name,
+                                         std::wstring_view end) {
     const std::wstring start = TemporaryStart(folder, name);
+    std::vector<WIN32_FIND_DATAW> files;
     WIN32_FIND_DATAW found;
     const HANDLE search = ::FindFirstFileW((folder + start + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    std::vector<std::wstring> names;
+    if (search == INVALID_HANDLE_VALUE) return files;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            IsTemporaryOf(found.cFileName, start))
-            names.push_back(found.cFileName);
+            IsNewFileOf(found.cFileName, start, end))
+            files.push_back(found);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
-    for (const std::wstring& entry : names) (void)Calls().deleteFile((folder + entry).c_str());
+    return files;
+}
+
+// A writer killed between making its new file and putting it in place
+// leaves the file behind. A live writer holds its new file open without
+// sharing, so that it cannot be removed; one that can be removed is such a
+// leftover. A whole one left beside the database was never put in place:
+// the database holds the content before it. Best effort: what cannot be
+// looked at or removed stays.
+void RemoveLeftTemporaries(const std::wstring& folder, const std::wstring& name) {
+    for (const std::wstring_view end : {kTemporaryEnd, kCompleteEnd}) {
+        for (const WIN32_FIND_DATAW& file : NewFilesOf(folder, name, end))
+            (void)Calls().deleteFile((folder + file.cFileName).c_str());
+    }
+}
+
+// ReplaceFileW is not one step everywhere: Wine's moves the old file away
+// before it renames the new one. A writer killed in between leaves no
+// database, only its whole new file. The next opening puts the newest such
+// file in its place; true when it did.
+bool PutBackWholeNewFile(const std::wstring& path) {
+    const std::wstring folder = FolderPrefixOf(path);
+    const std::wstring name = path.substr(folder.size());
+    if (name.empty()) return false;
+    const std::vector<WIN32_FIND_DATAW> whole = NewFilesOf(folder, name, kCompleteEnd);
+    if (whole.empty()) return false;
+    const auto newest = std::max_element(
+        whole.begin(), whole.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+            return ::CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) < 0;
+        });
+    // Not over a database that has come back meanwhile.
+    return Calls().moveFile((folder + newest->cFileName).c_str(), path.c_str(),
+                            MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // The refusals of ReplaceFileW after which both files still have their own
@@ -445,7 +487,10 @@ void Replacement::State::Open(const std::string& path, File* held) {
     CheckPath(path);
     target_ = path;
     wideTarget_ = WidePath(path);
-    const DWORD attributes = Calls().getFileAttributes(wideTarget_.c_str());
+    DWORD attributes = Calls().getFileAttributes(wideTarget_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+        PutBackWholeNewFile(wideTarget_))
+        attributes = Calls().getFileAttributes(wideTarget_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         // Only a missing file is made; a missing folder and the rest are
@@ -570,6 +615,13 @@ void Replacement::State::Commit() {
         // creation time. Not every implementation of it takes the
         // attributes over (Wine's does not), so the new file gets them first.
         if (!Calls().setFileAttributes(temporary_.c_str(), attributes_)) ThrowLastError();
+        // Whole on the disk from here: should the database be gone after a
+        // crash in ReplaceFileW, its next opening puts this file there.
+        std::wstring whole = temporary_;
+        whole.replace(whole.size() - kTemporaryEnd.size(), kTemporaryEnd.size(), kCompleteEnd);
+        if (!Calls().moveFile(temporary_.c_str(), whole.c_str(), MOVEFILE_WRITE_THROUGH))
+            ThrowLastError();
+        temporary_ = whole;
         if (!Calls().replaceFile(wideTarget_.c_str(), temporary_.c_str(), nullptr, 0, nullptr,
                                  nullptr)) {
             const DWORD error = ::GetLastError();

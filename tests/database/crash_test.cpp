@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "crash_operations.h"
 #include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
@@ -38,63 +39,14 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 using namespace filetest;
+using namespace crashtest;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
-constexpr int kBaseContacts = 1000;
 constexpr int kKills = 300;
 // A slow machine stops here, with fewer kills, rather than hold up CI.
 constexpr auto kTimeBudget = std::chrono::seconds(25);
 constexpr int kFewestKills = 100;
-
-// Operation i (from 1) adds contact i, except that every third deletes the
-// contact the operation before it added. So contacts i % 3 == 1 stay, and a
-// contact i % 3 == 2 lives until operation i + 1.
-Contact Added(long i) {
-    // Spread over the sorted file, so that adding moves records about.
-    char name[48];
-    std::snprintf(name, sizeof name, "\xca\xee\xed\xf2\xe0\xea\xf2 %05ld-%ld", (i * 7919) % 100000,
-                  i);
-    return {name, "8-800-" + std::to_string(i)};
-}
-
-void Run(long i, const std::string& path) {
-    if (i % 3 == 0)
-        db::DeleteContacts(Bound(path), Added(i - 1).name);
-    else
-        db::AddContact(Bound(path), Added(i));
-}
-
-std::vector<Contact> Base() {
-    std::vector<Contact> base;
-    for (int k = 0; k < kBaseContacts; ++k)
-        base.push_back(
-            {"\xc1\xe0\xe7\xe0 " + std::to_string(100000 + k * 37 % 9973), std::to_string(k)});
-    return base;
-}
-
-// The contacts after operation i, sorted as the file keeps them.
-std::vector<Contact> State(long i) {
-    std::vector<Contact> contacts = Base();
-    for (long j = 1; j <= i; ++j)
-        if (j % 3 == 1 || (j % 3 == 2 && j == i)) contacts.push_back(Added(j));
-    std::stable_sort(contacts.begin(), contacts.end(),
-                     [](const Contact& a, const Contact& b) { return a.name < b.name; });
-    return contacts;
-}
-
-std::string Written(const std::vector<Contact>& contacts) {
-    std::string bytes;
-    for (const Contact& c : contacts) bytes += c.name + "\r\n" + c.phone + "\r\n";
-    return bytes;
-}
-
-std::size_t Lost(const std::vector<Contact>& expected, const std::vector<Contact>& found) {
-    std::size_t lost = 0;
-    for (const Contact& c : expected)
-        if (std::find(found.begin(), found.end(), c) == found.end()) ++lost;
-    return lost;
-}
 
 // How the children are kept from writing the database's folder.
 struct Writers {

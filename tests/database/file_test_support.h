@@ -634,7 +634,9 @@ public:
         };
         calls.moveFile = [](LPCWSTR from, LPCWSTR to, DWORD f) {
             if (Fail("MoveFileExW")) return FALSE;
-            if (State().refuseRenames != 0) {
+            // Only a move onto the database; the file layer may still
+            // rename its own new file.
+            if (State().refuseRenames != 0 && (f & MOVEFILE_REPLACE_EXISTING) != 0) {
                 ::SetLastError(State().refuseRenames);
                 return FALSE;
             }
@@ -656,8 +658,9 @@ public:
     // folder, where journals go, is not refused.
     void RefuseNewFiles(int error) { State().refuseNewFiles = static_cast<DWORD>(error); }
 
-    // From now on every replacement and move fails with `error` (none: 0),
-    // apart from the count: a file that may be written but not replaced.
+    // From now on every replacement, and every move over an existing name,
+    // fails with `error` (none: 0), apart from the count: a file that may
+    // be written but not replaced.
     void RefuseRenames(int error) { State().refuseRenames = static_cast<DWORD>(error); }
 
     // The n-th call ends the process with kDied instead of failing: a crash
