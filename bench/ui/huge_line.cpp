@@ -7,8 +7,9 @@
 //   huge_line_bench [MiB] [--actions]
 //     MiB:       the line's size, 1024 by default
 //     --actions: then also, on the huge file, what a user does next: a
-//                click on the field, a key in each search box, the exact
-//                search, an addition and the deletion of the huge contact;
+//                click on the field, a key in each search box, the
+//                database window, the print preview, the exact search, an
+//                addition and the deletion of the huge contact;
 //                its peak is printed apart, without a target
 //
 // The file is made in the temporary folder ($TMPDIR) and removed at the
@@ -19,7 +20,9 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -66,6 +69,12 @@ void Press(TForm1& form, const char* button) {
     form.repaint();
 }
 
+void Choose(TForm1& form, const char* entry) {
+    if (auto* action = form.findChild<QAction*>(QString::fromLatin1(entry))) action->trigger();
+    QApplication::processEvents();
+    form.repaint();
+}
+
 void Key(TForm1& form, const char* box, QChar ch, Qt::Key key) {
     if (auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(box)))
         QTest::sendKeyEvent(QTest::Click, edit, key, QString(ch), Qt::NoModifier);
@@ -82,6 +91,19 @@ bool UserActions(TForm1& form, ui::StringGrid* grid) {
     Key(form, "Edit5", QChar(u'\b'), Qt::Key_Backspace);
     Key(form, "Edit6", QChar(u'5'), Qt::Key_5);
     Key(form, "Edit6", QChar(u'\b'), Qt::Key_Backspace);
+    // The database window, and the print preview with its pages drawn.
+    Choose(form, "N13");
+    ui::Dialogs::PrimeWindow([](QDialog& preview) {
+        preview.show();
+        QApplication::processEvents();
+        preview.repaint();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Choose(form, "N23");
+    bool previewed = false;
+    for (const ui::Dialogs::Shown& shown : ui::Dialogs::History())
+        previewed = previewed || shown.kind == ui::Dialogs::Kind::Window;
+    if (!previewed) std::fprintf(stderr, "actions: no print preview\n");
     Press(form, "BitBtn3");
     if (auto* edit1 = form.findChild<QLineEdit*>(QStringLiteral("Edit1")))
         edit1->setText(QStringLiteral("Архив"));
@@ -89,7 +111,7 @@ bool UserActions(TForm1& form, ui::StringGrid* grid) {
     // Edit3 still holds the start of the huge field the click put there.
     ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
     Press(form, "BitBtn2");
-    return NoErrorBoxes("actions");
+    return NoErrorBoxes("actions") && previewed;
 }
 
 // The child: the program's windows on `file`, shown and painted once.
@@ -228,7 +250,8 @@ int main(int argc, char** argv) {
         // The deletion at the end removes the huge contact: the file is small.
         const bool deleted = left < (1 << 20);
         std::printf(
-            "then click, keys, search, add, delete: peak %8.1f MiB = %.2fx the file above "
+            "then click, keys, database window, print preview, search, add, delete: peak %8.1f "
+            "MiB = %.2fx the file above "
             "empty, %s, the file %lld bytes after the deletion\n",
             MiB(next.maxRssKiB),
             (MiB(next.maxRssKiB) - MiB(base.maxRssKiB)) / static_cast<double>(mib),
