@@ -205,6 +205,39 @@ TEST_F(ExchangeTest, TheCheckBoxKeepsDuplicatesAndTheChoosersChangeTheRows) {
                                               Example()[3]}));
 }
 
+TEST_F(ExchangeTest, ANameSplitIntoColumnsIsJoinedOrTakenFromTheColumnChosen) {
+    ui::Dialogs::PrimeFileName(Fixture(
+        QStringLiteral("contacts.csv"),
+        "First Name,Middle Name,Last Name,Organization Name,Phone 1 - Label,Phone 1 - Value\r\n"
+        "Иван,Петрович,Сидоров,ООО Вектор,Work,2-22-22\r\n"
+        ",,,Сервисный центр,Work,8-800-100\r\n"));
+    PrimeWindow(
+        [](QDialog& preview) {
+            QComboBox* names = In<QComboBox>(preview, "NameColumnBox");
+            EXPECT_EQ(names->currentText(),
+                      QStringLiteral("Из столбцов Last Name + First Name + Middle Name (иначе "
+                                     "Organization Name)"));
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Сидоров Иван Петрович | 2-22-22"),
+                                   QStringLiteral("Сервисный центр | 8-800-100")}));
+            ChooseEntry(names, QStringLiteral("4: Organization Name"));
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("ООО Вектор | 2-22-22"),
+                                   QStringLiteral("Сервисный центр | 8-800-100")}));
+            ChooseEntry(names, QStringLiteral("Из столбцов"));
+        },
+        "ImportButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_),
+              DatabaseBytes({Example()[0],
+                             Example()[1],
+                             Example()[2],
+                             {QStringLiteral("Сервисный центр"), QStringLiteral("8-800-100")},
+                             {QStringLiteral("Сидоров Иван Петрович"), QStringLiteral("2-22-22")},
+                             Example()[3]}));
+}
+
 TEST_F(ExchangeTest, CancelledPreviewOrFileDialogWritesNothing) {
     const std::string before = ReadFile(path_);
     ui::Dialogs::PrimeFileName(std::nullopt);
