@@ -22,7 +22,11 @@ const QStringList& NameHeadings() {
     };
     return headings;
 }
-constexpr int kFirstPartlyName = 9;  // "имя"
+// The rank of the first heading that gives way to a name made of parts.
+int FirstPartlyNameRank() {
+    static const int rank = static_cast<int>(NameHeadings().indexOf(QStringLiteral("имя")));
+    return rank;
+}
 
 // Headings of the parts of a person's name, in the order they are joined.
 const std::vector<QStringList>& NamePartHeadings() {
@@ -147,7 +151,8 @@ CsvColumns ColumnsOfHeadings(const CsvRecord& headings, const std::vector<const 
     columns.name = BestNameColumn(headings, data);
     for (int c = 0; c < columnCount; ++c)
         if (IsPhoneHeading(Field(headings, c))) columns.phones.push_back(c);
-    if (columns.name < 0 || NameHeadingRank(Field(headings, columns.name)) >= kFirstPartlyName ||
+    if (columns.name < 0 ||
+        NameHeadingRank(Field(headings, columns.name)) >= FirstPartlyNameRank() ||
         !Filled(data, columns.name)) {
         std::vector<int> parts = NameParts(headings, data);
         if (parts.size() == 1) columns.name = parts.front();
