@@ -177,7 +177,8 @@ private:
     ui::BitBtn* BitBtn2;
     // A field longer than Edit3 takes, as selected, and the text Edit3 was
     // given for it: while the box still holds that text, a deletion names
-    // the whole field, not its start. Empty for a field the box holds whole.
+    // the whole field, not its start. Empty for a field the box holds whole;
+    // the copy is kept until the next selection, as only such fields need it.
     std::string cutField_;
     QString cutFieldShown_;
     QLabel* Label5;
