@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -159,7 +160,9 @@ std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString
     // Modal over its own window only: the program's other windows stay usable.
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    // As the system names folders: with backslashes on Windows, where Qt
+    // gives forward slashes.
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) {
