@@ -354,6 +354,7 @@ void TForm1::ConnectEvents() {
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
     SetUpViewCommands();
+    SetUpEditCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -431,6 +432,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
 }

@@ -33,6 +33,8 @@ class TForm4;
 namespace ui {
 class BitBtn;
 class DatabaseInfoWindow;
+class FoundTextDelegate;
+class RowEditor;
 class StatusNote;
 class ExchangeCommands;
 class StringGrid;
@@ -100,6 +102,11 @@ public:
         rewriteObserver_ = std::move(observer);
     }
 
+    // Changing contacts in the table itself (unit1_edit_commands.cpp).
+    void N17Click();  // "Добавить": a new contact typed into the row after the listing
+    void N18Click();  // "Удалить": the contacts of the selected rows, after confirmation
+    void N19Click();  // "Редактировать": the current row's contact changed in place
+
     // In unit1_exchange.cpp:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
@@ -119,6 +126,11 @@ private:
     void RememberColumns();
     void ShowDatabaseForm();
     void ConnectTableSettings();
+    // The table's editing, its shortcuts and the found text marked
+    // (unit1_edit_commands.cpp).
+    void SetUpEditCommands();
+    void SaveRowEdit();
+    void ShowFoundText(bool phones, db::IncrementalResult& result);
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -186,4 +198,8 @@ private:
     QTimer* columnsRest_ = nullptr;
     bool settingColumns_ = false;
     std::function<void(std::string replaced)> rewriteObserver_;
+    ui::RowEditor* rowEditor_ = nullptr;
+    // The contact an open edit changes, as its row showed it.
+    db::ShownContact editShown_;
+    ui::FoundTextDelegate* foundText_ = nullptr;
 };

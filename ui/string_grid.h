@@ -110,6 +110,15 @@ public:
     int CurrentColumn() const;
     int CurrentRow() const;
 
+    // Makes (column, row) the current cell, alone in the selection, and
+    // shows it; the selection handler learns of it as of a click.
+    void SetCurrentCell(int column, int row);
+
+    // The first and last row of the selected range, the current cell's
+    // row among them.
+    int SelectionTop() const;
+    int SelectionBottom() const;
+
     // The height of every cell, the heading row's too, without the grid
     // line: 24 px at first, for the window's own font.
     void SetCellHeight(int pixels);
