@@ -104,9 +104,12 @@ void TForm1::SetUpEditCommands() {
 }
 
 void TForm1::N17Click() {
-    // The row after the listing or the search result, whatever the table
-    // holds below it.
-    int row = StringGrid1->gridModel()->ListedRows() + 1;
+    // The row after the listing or the search result: the first whose
+    // number cell is empty. The last listing's end finds it at once,
+    // unless the table has been emptied since (New, Close).
+    int listed = StringGrid1->gridModel()->ListedRows();
+    if (listed > 0 && StringGrid1->Cell(0, listed).empty()) listed = 0;
+    int row = listed + 1;
     while (!StringGrid1->Cell(0, row).empty()) ++row;
     rowEditor_->Open(ui::RowEditor::Mode::Add, row, 1, QString(), QString());
 }

@@ -512,6 +512,29 @@ TEST_F(TableEditTest, EscapeDropsTheNewRow) {
     ExpectCurrent(1, 15);
 }
 
+// The table emptied under an open edit ("Закрыть" from the menu bar, which
+// leaves the focus where it is) ends the edit; the next addition then
+// starts in the first row.
+TEST_F(TableEditTest, TableEmptiedEndsTheEditAndTheNewRowIsTheFirst) {
+    StartOn(Example());
+    ClickCell(1, 2);
+    Press(QKeyCombination(Qt::Key_F2));
+    TypeInEditor(QStringLiteral("Касса"));
+    Choose("N6");
+    ExpectNoEditor();
+    ExpectRows({}, 14);
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+
+    Choose("N17");
+    ExpectEditing(kNameEditor, 1, 1);
+    TypeInEditor(QStringLiteral("Аптека"));
+    Press(QKeyCombination(Qt::Key_Return));
+    Rows after = Example();
+    after.insert(after.begin(), {QStringLiteral("Аптека"), QString()});
+    ExpectDatabase(after);
+    ExpectCurrent(1, 1);
+}
+
 // ---- the found text -------------------------------------------------------
 
 const QColor kMark(255, 214, 0);
