@@ -397,13 +397,17 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::BitBtn2Click() {
-    const QMessageBox::StandardButton answer = ui::Dialogs::Ask(
-        this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
+    if (ConfirmDelete())
         ListContacts(directory_.Delete(ui::ToCp1251(Edit3->text())));
     else
         ShowAllContacts();
+}
+
+bool TForm1::ConfirmDelete() {
+    return ui::Dialogs::Ask(this, QStringLiteral("Удаление"),
+                            QStringLiteral("Подтвердите удаление"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                            QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void TForm1::BitBtn3Click() {

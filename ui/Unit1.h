@@ -141,6 +141,8 @@ private:
     // listing and reports their count in Label5, as ShowAllContacts does
     // after its read.
     void ListContacts(const db::ContactList& contacts);
+    // The question before a deletion; only Yes goes on.
+    bool ConfirmDelete();
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);

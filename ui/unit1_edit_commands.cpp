@@ -172,12 +172,9 @@ void TForm1::N18Click() {
         note_->Show(QStringLiteral("В выбранных строках нет контактов"));
         return;
     }
-    const QMessageBox::StandardButton answer = ui::Dialogs::Ask(
-        this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
-    if (answer != QMessageBox::Yes) return;
+    if (!ConfirmDelete()) return;
     if (!directory_.DeleteShown(shown)) ui::Dialogs::ShowError(this, DeleteRefused());
     const db::ContactList& listed = directory_.contacts();
     ListContacts(listed);
