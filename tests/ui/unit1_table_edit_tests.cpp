@@ -100,6 +100,21 @@ protected:
         EXPECT_EQ(Label("Label5")->text(), Count(static_cast<int>(entries.size())));
     }
 
+    // The entries as another program may write them: LF line ends, which
+    // any rewrite by this program would turn into CR LF.
+    static std::string LfOnly(const Rows& entries) {
+        std::string bytes;
+        for (const Entry& e : entries) bytes += Bytes(e.name) + "\n" + Bytes(e.phone) + "\n";
+        return bytes;
+    }
+
+    // The file is as the other program left it, and the table shows it.
+    void ExpectRefusedAndListed(const Rows& rewritten) {
+        EXPECT_EQ(ReadFile(path_), LfOnly(rewritten));
+        ExpectRows(rewritten, 14);
+        EXPECT_EQ(Label("Label5")->text(), Count(static_cast<int>(rewritten.size())));
+    }
+
     QString path_;
 };
 
@@ -277,11 +292,11 @@ TEST_F(TableEditTest, EditRefusedAfterAnotherProgramRewroteTheFile) {
     TypeInEditor(QStringLiteral("Касса"));
     const Rows rewritten = {
         Example()[0], {QStringLiteral("Архив"), QStringLiteral("7")}, Example()[1]};
-    WriteFile(path_, DatabaseBytes(rewritten));
+    WriteFile(path_, LfOnly(rewritten));
     Press(QKeyCombination(Qt::Key_Return));
 
     EXPECT_EQ(Errors(), Only(kEditRefused));
-    ExpectDatabase(rewritten);
+    ExpectRefusedAndListed(rewritten);
     ExpectNoEditor();
 }
 
@@ -439,11 +454,11 @@ TEST_F(TableEditTest, DeleteRefusedAfterAnotherProgramRewroteTheFile) {
     ClickCell(1, 3);
     ShiftClickCell(1, 5);
     const Rows rewritten = {six[0], six[1], six[2], six[3], {QStringLiteral("Чужой"), QString()}};
-    WriteFile(path_, DatabaseBytes(rewritten));
+    WriteFile(path_, LfOnly(rewritten));
     ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
     Choose("N18");
     EXPECT_EQ(Errors(), Only(kDeleteRefused));
-    ExpectDatabase(rewritten);
+    ExpectRefusedAndListed(rewritten);
 }
 
 // The Delete key in a box deletes a character there, not a contact.
