@@ -487,6 +487,9 @@ TEST_F(TableEditTest, InTableAddPutsTheContactAtItsSortedPlace) {
     Press(QKeyCombination(Qt::Key_Tab));
     ExpectEditing(kPhoneEditor, 2, 5);
     TypeInEditor(QStringLiteral("5-40-13"));
+    // A click back into the name's editor keeps the edit going.
+    QTest::mouseClick(Editor(kNameEditor), Qt::LeftButton);
+    ExpectEditing(kNameEditor, 1, 5);
     Press(QKeyCombination(Qt::Key_Return));
 
     const Rows after = {Example()[0],
@@ -496,7 +499,8 @@ TEST_F(TableEditTest, InTableAddPutsTheContactAtItsSortedPlace) {
                         Example()[3]};
     ExpectDatabase(after);
     ExpectNoEditor();
-    ExpectCurrent(2, 4);
+    // The column last edited is the one current.
+    ExpectCurrent(1, 4);
     EXPECT_EQ(Grid()->RowCount(), 15);
 }
 
