@@ -74,7 +74,19 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
         changed = change(writtenForm);
     else
         change(writtenForm);
-    if (changed) ReplaceContents(path, contacts_, &held);
+    if (!changed) return contacts_;
+    try {
+        ReplaceContents(path, contacts_, &held);
+    } catch (...) {
+        // The file stays as it was: so must the contacts, which the window
+        // shows, rather than a change that is not in the file.
+        try {
+            ReadContactsInto(held, contacts_, spare_);
+        } catch (...) {
+            contacts_.clear();
+        }
+        throw;
+    }
     return contacts_;
 }
 
