@@ -121,11 +121,12 @@ void TForm1::N19Click() {
         note_->Show(QStringLiteral("В этой строке нет контакта"));
         return;
     }
-    db::Contact shown{StringGrid1->Cell(1, row), StringGrid1->Cell(2, row)};
-    if (shown.name.size() > kEditableBytes || shown.phone.size() > kEditableBytes) {
+    if (StringGrid1->CellSize(1, row) > kEditableBytes ||
+        StringGrid1->CellSize(2, row) > kEditableBytes) {
         note_->Show(QStringLiteral("Поле этой строки слишком длинное, чтобы изменить его здесь"));
         return;
     }
+    db::Contact shown{StringGrid1->Cell(1, row), StringGrid1->Cell(2, row)};
     const QString name = ui::FromCp1251(shown.name);
     const QString phone = ui::FromCp1251(shown.phone);
     editShown_ = {position, std::move(shown)};

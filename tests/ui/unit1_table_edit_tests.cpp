@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 
@@ -334,6 +335,21 @@ TEST_F(TableEditTest, OnlyListedDataCellsAreEdited) {
     DoubleClickCell(2, 9);
     ExpectNoEditor();
     ExpectDatabase(Example());
+}
+
+// A field longer than a line edit should lay out is left alone, and the
+// note says why.
+TEST_F(TableEditTest, AFieldTooLongForAnEditorIsNotEdited) {
+    const Rows entries = {{QString(70000, QChar(u'Щ')), QStringLiteral("1")}};
+    StartOn(entries);
+    ClickCell(2, 1);
+    Press(QKeyCombination(Qt::Key_F2));
+    ExpectNoEditor();
+    auto* note = Form().findChild<QStatusBar*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->currentMessage(),
+              QStringLiteral("Поле этой строки слишком длинное, чтобы изменить его здесь"));
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(entries));
 }
 
 // The editor keeps its keys: F2 and Delete are the table's shortcuts
