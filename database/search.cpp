@@ -8,7 +8,7 @@
 #include <string>
 
 #include "database/byte_scan.h"
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 
 namespace db {
 
