@@ -70,19 +70,21 @@ public:
 
     enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Font, OpenFolder, Window };
 
+    // Every member has its default, so that a record names only what its
+    // kind shows (designated initialisers, in this order).
     struct Shown {
-        Kind kind;
+        Kind kind = Kind::Error;
         QWidget* parent = nullptr;
-        QString caption;  // message boxes', windows' and the folder picker's title
-        QString text;     // for a window: its object name
+        QString caption{};  // message boxes', windows' and the folder picker's title
+        QString text{};     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButtons buttons{};
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-        QString initialPath;
-        QString defaultSuffix;
-        QString informativeText;  // the error box's
-        QFont initialFont;        // the font dialog's
-        QString folder;           // the folder handed to the desktop
+        QString initialPath{};
+        QString defaultSuffix{};
+        QString informativeText{};  // the error box's
+        QFont initialFont{};        // the font dialog's
+        QString folder{};           // the folder handed to the desktop
     };
 
     // Once on, nothing modal is ever shown and nothing is handed to the
