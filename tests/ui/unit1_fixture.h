@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "settings/database_path_setting.h"
+#include "settings/settings_store.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -125,13 +125,9 @@ protected:
         return QFile::decodeName(QByteArray::fromStdString(settings::ReadDatabasePath()));
     }
 
-    // The file that holds the remembered path: the one QSettings keeps for
-    // Software/Quilmaro, with the suffix the program gives it.
+    // The file that holds the remembered path.
     static QString StoreFile() {
-        const QFileInfo ini(QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                      QStringLiteral("Software"), QStringLiteral("Quilmaro"))
-                                .fileName());
-        const QString file = ini.dir().filePath(ini.completeBaseName() + QStringLiteral(".conf"));
+        const QString file = settings::StoreFileName();
         // Never the user's own settings.
         EXPECT_TRUE(file.startsWith(QDir::tempPath())) << file.toStdString();
         return file;
