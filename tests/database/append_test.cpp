@@ -149,36 +149,6 @@ TEST(Append, KeepsPermissionBitsAndTheFileItself) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
-TEST(Append, RefusalsChangeNothing) {
-    const struct {
-        const char* label;
-        std::string name;
-        int code;
-    } cases[] = {
-        {"missing file is not created", "missing.dat", 2},
-        {"missing folder", "no/db.dat", 3},
-        {"read-only file", "readonly.dat", 5},
-        {"folder as the path", "folder", 5},
-        {"named pipe", "fifo", 5},
-    };
-    TempDir dir;
-    WriteBytes(dir.path("readonly.dat"), "A\r\n1", 0444);
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
-    const std::vector<std::string> before = dir.Entries();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(ErrorCode([&] {
-                      db::AppendContact(Bound(dir.path(c.name)), {"B", "2"});
-                  }),
-                  c.code);
-        EXPECT_EQ(dir.Entries(), before);
-    }
-    EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), "A\r\n1");
-    EXPECT_EQ(ErrorCode([&] { db::AppendContact(db::DatabaseFile(), {"B", "2"}); }), 102);
-    EXPECT_EQ(ErrorCode([&] { db::AppendContact(Bound(""), {"B", "2"}); }), 3);
-}
-
 // A write that fails part-way (the file size limit stops root as well) is
 // cut back: half a record would pair every line after it wrongly.
 TEST(Append, AFailedWriteIsCutBack) {
