@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     ui::RegisterFontSubstitutions();
     QApplication::setWindowIcon(ui::ApplicationIcon());
     // Lets the desktop match the window to the installed menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Phonebook"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
 
     // The main window is made first; any error of its start-up has been
     // shown by the time the constructor returns, and start-up goes on.

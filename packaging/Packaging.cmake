@@ -7,10 +7,12 @@
 # icon into the hicolor theme, so that it appears in the desktop's menu.
 include(GNUInstallDirs)
 
-set(PHONEBOOK_APP_ID org.example.Phonebook)
-
+# The desktop entry and the icon are named by the desktop id (PHONEBOOK_APP_ID,
+# set with the program's target).
 install(TARGETS Project1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PHONEBOOK_APP_ID}.desktop
+configure_file(${CMAKE_CURRENT_LIST_DIR}/phonebook.desktop.in
+               ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.desktop @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/ui/images/phonebook-${size}.png

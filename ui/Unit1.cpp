@@ -19,9 +19,6 @@
 
 #include "database/directory.h"
 #include "settings/database_path_setting.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
@@ -178,12 +175,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4) {
+void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4) {
     form2_ = form2;
     form3_ = form3;
     form4_ = form4;
-    for (QWidget* window : {static_cast<QWidget*>(form2), static_cast<QWidget*>(form3),
-                            static_cast<QWidget*>(form4)}) {
+    for (QWidget* window : {form2, form3, form4}) {
         if (window) window->setAttribute(Qt::WA_QuitOnClose, false);
     }
 }

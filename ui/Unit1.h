@@ -26,9 +26,6 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QTimer;
-class TForm2;
-class TForm3;
-class TForm4;
 
 namespace ui {
 class BitBtn;
@@ -47,9 +44,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The About, new-database and Help windows, created hidden after this
-    // one. They do not keep the program running once this window closes.
-    void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+    // The About (TForm2), new-database (TForm3) and Help (TForm4) windows,
+    // created hidden after this one. They do not keep the program running
+    // once this window closes. This window only shows them.
+    void SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4);
 
     // The database in use.
     const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
@@ -145,9 +143,9 @@ private:
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
-    QPointer<TForm2> form2_;
-    QPointer<TForm3> form3_;
-    QPointer<TForm4> form4_;
+    QPointer<QWidget> form2_;
+    QPointer<QWidget> form3_;
+    QPointer<QWidget> form4_;
 
     // Everything below the menu bar.
     QWidget* client_;

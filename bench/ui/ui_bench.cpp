@@ -18,7 +18,6 @@
 //     --smoke: 1 000 contacts, one run of each
 //     --huge:  also opens a file of one line of that many MiB
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,7 +26,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -5,14 +5,14 @@
 # and the icon in every size of the hicolor theme; and the package's
 # dependencies on Debian's Qt, the platform plugins, Qt's Russian texts and
 # the fonts.
-#   check_package.sh BUILD_DIR
+#   check_package.sh BUILD_DIR APP_ID
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-app_id=org.example.Phonebook
+app_id=${2:?usage: check_package.sh BUILD_DIR APP_ID}
 icon_sizes=(16 24 32 48 64 128 256)
 failures=0
 fail() {
