@@ -19,12 +19,12 @@
 
 #include "database/directory.h"
 #include "settings/database_path_setting.h"
+#include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/string_grid.h"
 #include "ui/table_popup.h"
-#include "ui/unit1_bit_btn.h"
 #include "ui/unit1_search_keys.h"
 #include "ui/window_parts.h"
 

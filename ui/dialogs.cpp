@@ -1,12 +1,13 @@
 #include "ui/dialogs.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QUrl>
+
+#include "ui/application_title.h"
 
 namespace ui {
 namespace {
@@ -58,15 +59,6 @@ QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
 }
 
 }  // namespace
-
-QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (name.isEmpty()) name = QCoreApplication::applicationName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) name.truncate(dot);
-    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
 
 void Dialogs::ShowError(QWidget* parent, const QString& text, const QString& informative) {
     TestState& s = State();

@@ -22,16 +22,11 @@ class QWidget;
 
 namespace ui {
 
-// The application title: the program file's name without its folder and
-// without everything from its first full stop on, every character after
-// the first in lower case ("Project1").
-QString ApplicationTitle();
-
 class Dialogs {
 public:
-    // The error box: caption ApplicationTitle(), one OK button, stop icon;
-    // `informative`, when given, stands under the text as the box's
-    // informative text.
+    // The error box: caption ApplicationTitle() (application_title.h), one
+    // OK button, stop icon; `informative`, when given, stands under the text
+    // as the box's informative text.
     static void ShowError(QWidget* parent, const QString& text,
                           const QString& informative = QString());
 

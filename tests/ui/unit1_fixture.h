@@ -26,10 +26,11 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/application_title.h"
+#include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/string_grid.h"
-#include "ui/unit1_bit_btn.h"
 
 // Failures show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* out) {

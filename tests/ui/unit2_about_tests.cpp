@@ -14,6 +14,7 @@
 #include "ui/Unit2.h"
 #include "ui/app_icon.h"
 #include "ui/font_substitutions.h"
+#include "ui/form_resources.h"
 
 namespace {
 
