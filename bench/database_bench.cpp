@@ -32,7 +32,7 @@
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/search.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "database/file_platform.h"
 #include "database/file_reading.h"
 #include "database/record_parser.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace db {
 

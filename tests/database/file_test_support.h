@@ -30,7 +30,7 @@
 #include "database/database_io.h"
 #include "database/file_posix.h"
 #include "database/io_error.h"
-#include "database/sort.h"
+#include "database/sort_database_file.h"
 
 namespace db {
 // Failures print the fields as text, not the object's bytes.

@@ -8,7 +8,6 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
 
 namespace {

@@ -1,10 +1,11 @@
+#include "database/selection_sort.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "database/sort.h"
 #include "tests/database/windows1251.h"
 
 namespace db {

@@ -1,4 +1,4 @@
-// Keeping the database sorted by name.
+// The order of the database: by name, as a selection sort leaves it.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "database/contact.h"
-#include "database/database_file.h"
 
 namespace db {
 
@@ -15,11 +14,5 @@ namespace db {
 // smallest remaining name is exchanged with it. Not stable; the order of
 // equal names is the one that selection sort gives. O(n log n) comparisons.
 void SelectionSortByName(ContactList& contacts);
-
-// Reads the bound file, sorts it as above and rewrites it in the written
-// form, holding the file against other writers from the read to the
-// replace. With `replaced`, the file's bytes as they were before are put
-// there, read under the same lock, so that the change can be taken back.
-void SortDatabaseFile(const DatabaseFile& file, std::string* replaced = nullptr);
 
 }  // namespace db
