@@ -110,7 +110,7 @@ ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
 
 const ContactList& Directory::Delete(std::string_view name) {
     return ReadChangeReplace([&](bool) {
-        contacts_.keep_if(
+        contacts_.KeepIf(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
     });
 }

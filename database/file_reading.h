@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/file_platform.h"
 #include "database/record_parser.h"
 

@@ -16,7 +16,7 @@
 #include <QString>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 class QPagedPaintDevice;
 

@@ -147,7 +147,7 @@ TEST(AddContact, ReadsBackAsBeforePlusTheNewContactSorted) {
         std::string bytes(random() % 24, ' ');
         for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
         WriteBytes(path, bytes);
-        std::vector<Contact> expected = db::ReadAllContacts(path).to_vector();
+        std::vector<Contact> expected = db::ReadAllContacts(path).ToVector();
         const Contact contact{round % 3 == 0 ? "" : "N", "7"};
         expected.push_back(contact);
         db::AddContact(Bound(path), contact);

@@ -113,7 +113,7 @@ TEST(Append, PutsTheRecordWhereReadingFindsIt) {
         WriteBytes(path, c.before);
         db::AppendContact(Bound(path), c.contact);
         EXPECT_EQ(ReadBytes(path), c.after);
-        EXPECT_EQ(db::ReadAllContacts(path).to_vector(), c.contacts);
+        EXPECT_EQ(db::ReadAllContacts(path).ToVector(), c.contacts);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
 }
@@ -129,11 +129,11 @@ TEST(Append, ReadsBackAsBeforePlusTheNewContact) {
         std::string bytes(random() % 24, ' ');
         for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
         WriteBytes(path, bytes);
-        std::vector<Contact> expected = db::ReadAllContacts(path).to_vector();
+        std::vector<Contact> expected = db::ReadAllContacts(path).ToVector();
         const Contact contact{round % 3 == 0 ? "" : "N", round % 5 == 0 ? "" : "7"};
         expected.push_back(contact);
         db::AppendContact(Bound(path), contact);
-        ASSERT_EQ(db::ReadAllContacts(path).to_vector(), expected) << testing::PrintToString(bytes);
+        ASSERT_EQ(db::ReadAllContacts(path).ToVector(), expected) << testing::PrintToString(bytes);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(Append, AFailedWriteIsCutBack) {
         EXPECT_EQ(ReadBytes(path), c.after);
         // And the file is free again for the next writer.
         db::AppendContact(Bound(path), {"A", "1"});
-        EXPECT_EQ(db::ReadAllContacts(path).to_vector().back(), (Contact{"A", "1"}));
+        EXPECT_EQ(db::ReadAllContacts(path).ToVector().back(), (Contact{"A", "1"}));
     }
 }
 

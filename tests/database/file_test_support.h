@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact.h"
 #include "database/contact_edit.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/file_posix.h"

@@ -280,7 +280,7 @@ TEST(Locking, TwoCopiesAddingAtOnceLoseNothing) {
     ASSERT_TRUE(parentOk);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    const std::vector<Contact> contacts = db::ReadAllContacts(path).to_vector();
+    const std::vector<Contact> contacts = db::ReadAllContacts(path).ToVector();
     ASSERT_EQ(contacts.size(), 2u * kEach);
     for (std::size_t i = 1; i < contacts.size(); ++i)
         EXPECT_LE(contacts[i - 1].name, contacts[i].name);

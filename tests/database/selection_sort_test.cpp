@@ -37,7 +37,7 @@ std::vector<Contact> PlainSelectionSort(std::vector<Contact> contacts) {
 std::vector<Contact> Sorted(const std::vector<Contact>& contacts) {
     ContactList list = ContactList::from(contacts);
     SelectionSortByName(list);
-    return list.to_vector();
+    return list.ToVector();
 }
 
 TEST(SelectionSortByName, WorkedExampleReversesEqualNamesAsSelectionSortDoes) {
