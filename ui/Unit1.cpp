@@ -79,63 +79,27 @@ QFont GridFont() {
     return PixelFont("MS Sans Serif", 16, true, false);
 }
 
-QFrame* MakePanel(QWidget* parent, const char* name, int height) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setFixedHeight(height);
-    panel->setMinimumWidth(kClientWidth);
-    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return panel;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font,
-                  const QRect& geometry) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(geometry);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, const QFont& font,
-                    const QRect& geometry, const QString& accessibleName) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFont(font);
-    edit->setGeometry(geometry);
-    edit->setAccessibleName(accessibleName);
-    ui::RemoveLengthLimit(edit);
-    // Only what a database file can hold gets in.
+// A box for a contact's field: only what a database file can hold gets in.
+QLineEdit* MakeContactEdit(QWidget* parent, const char* name, const QString& text,
+                           const QFont& font, const QRect& geometry,
+                           const QString& accessibleName) {
+    QLineEdit* edit = ui::MakeEdit(parent, name, text, font, geometry, accessibleName);
     edit->setValidator(new ui::Cp1251Validator(edit));
     return edit;
 }
 
 ui::BitBtn* MakeBitBtn(QWidget* parent, const char* name, const QString& caption,
                        const char* picture, int spacing, const QRect& geometry) {
-    auto* button = new ui::BitBtn(caption, QPixmap(QString::fromLatin1(picture)), spacing, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(BoxFont());
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
+    return ui::MakeBitBtn(parent, name, caption, picture, spacing, BoxFont(), geometry);
 }
 
-QAction* AddAction(QMenu* menu, const char* name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
+QFrame* MakePanel(QWidget* parent, const char* name, int height) {
+    return ui::MakePanel(parent, name, height, kClientWidth);
 }
 
-QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& title) {
-    auto* menu = new QMenu(title, bar);
-    menu->setObjectName(QString::fromLatin1(name));
-    menu->menuAction()->setObjectName(QString::fromLatin1(name));
-    bar->addMenu(menu);
-    return menu;
-}
+using ui::AddAction;
+using ui::AddMenu;
+using ui::MakeLabel;
 
 std::string FileSystemBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -194,10 +158,10 @@ void TForm1::BuildSearchPanel() {
                        QRect(592, 16, 167, 24));
     BitBtn3 = MakeBitBtn(Panel1, "BitBtn3", QStringLiteral("Поиск"), ":/main_window/search.png", 20,
                          QRect(16, 40, 129, 36));
-    Edit5 = MakeEdit(Panel1, "Edit5", QString(), SearchBoxFont(), QRect(160, 43, 409, 29),
-                     QStringLiteral("Поиск по названию организации, отдела, ФИО"));
-    Edit6 = MakeEdit(Panel1, "Edit6", QString(), SearchBoxFont(), QRect(584, 43, 280, 29),
-                     QStringLiteral("Поиск по номеру телефона"));
+    Edit5 = MakeContactEdit(Panel1, "Edit5", QString(), SearchBoxFont(), QRect(160, 43, 409, 29),
+                            QStringLiteral("Поиск по названию организации, отдела, ФИО"));
+    Edit6 = MakeContactEdit(Panel1, "Edit6", QString(), SearchBoxFont(), QRect(584, 43, 280, 29),
+                            QStringLiteral("Поиск по номеру телефона"));
 }
 
 void TForm1::BuildGrid() {
@@ -223,16 +187,18 @@ void TForm1::BuildEditPanel() {
                        QRect(24, 8, 261, 24));
     Label4 = MakeLabel(Panel2, "Label4", QStringLiteral("Номер телефона"), HeadingFont(),
                        QRect(456, 8, 167, 24));
-    Edit1 = MakeEdit(Panel2, "Edit1", QStringLiteral("ФИО"), BoxFont(), QRect(24, 34, 417, 28),
-                     QStringLiteral("Название организации, отдела, ФИО нового контакта"));
-    Edit2 = MakeEdit(Panel2, "Edit2", QStringLiteral("2-22-22"), BoxFont(), QRect(447, 34, 273, 28),
-                     QStringLiteral("Номер телефона нового контакта"));
+    Edit1 =
+        MakeContactEdit(Panel2, "Edit1", QStringLiteral("ФИО"), BoxFont(), QRect(24, 34, 417, 28),
+                        QStringLiteral("Название организации, отдела, ФИО нового контакта"));
+    Edit2 =
+        MakeContactEdit(Panel2, "Edit2", QStringLiteral("2-22-22"), BoxFont(),
+                        QRect(447, 34, 273, 28), QStringLiteral("Номер телефона нового контакта"));
     BitBtn1 = MakeBitBtn(Panel2, "BitBtn1", QStringLiteral("Добавить"), ":/main_window/add.png", 9,
                          QRect(736, 29, 137, 36));
-    Edit3 = MakeEdit(Panel2, "Edit3", QString(), BoxFont(), QRect(24, 84, 417, 28),
-                     QStringLiteral("Название организации, отдела, ФИО для удаления"));
-    Edit4 = MakeEdit(Panel2, "Edit4", QString(), BoxFont(), QRect(448, 84, 273, 28),
-                     QStringLiteral("Номер телефона выбранной строки"));
+    Edit3 = MakeContactEdit(Panel2, "Edit3", QString(), BoxFont(), QRect(24, 84, 417, 28),
+                            QStringLiteral("Название организации, отдела, ФИО для удаления"));
+    Edit4 = MakeContactEdit(Panel2, "Edit4", QString(), BoxFont(), QRect(448, 84, 273, 28),
+                            QStringLiteral("Номер телефона выбранной строки"));
     BitBtn2 = MakeBitBtn(Panel2, "BitBtn2", QStringLiteral("Удалить"), ":/main_window/delete.png",
                          14, QRect(736, 80, 137, 36));
     Label5 =
