@@ -104,12 +104,17 @@ public:
     void N23Click();  // "Печать…": the phone list in the print preview
 
 private:
+    // The controls, menus and layout, and the window's first size and place
+    // (unit1_layout.cpp).
+    void BuildWindow();
     void BuildSearchPanel();
     void BuildGrid();
     void BuildEditPanel();
     void BuildMenus();
     void BuildLayout();
     void SetFocusOrder();
+    void PlaceWindow();
+    // What each control and menu entry runs.
     void ConnectEvents();
     // Shortcuts, the pop-up from the keyboard, the remembered look of the
     // table and the note area (unit1_view_commands.cpp).
@@ -129,7 +134,7 @@ private:
     void ListContacts(const db::ContactList& contacts);
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
-    void SetCountLabel(QLabel* label, const QString& text);
+    void SetCountLabel(QLabel* label, const QString& text);  // unit1_layout.cpp
     static void ShowIfHidden(QWidget* window);
     // Import, export and print, made on first use (unit1_exchange.cpp).
     ui::ExchangeCommands* Exchange();
