@@ -6,28 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
-#include "ui/app_icon.h"
-#include "ui/font_substitutions.h"
+#include "ui/application_setup.h"
 #include "ui/string_grid.h"
-#include "ui/table_popup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    ui::InstallPopupAccessibility();
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-    ui::RegisterFontSubstitutions();
-    QApplication::setWindowIcon(ui::ApplicationIcon());
+    ui::SetUpApplication();
 
     QStringList commands;
     int quitAfter = 0;
