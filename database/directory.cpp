@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "database/contact_edit.h"
+#include "database/database_io_steps.h"
 #include "database/file_platform.h"
-#include "database/file_reading.h"
 #include "database/record_parser.h"
 #include "database/selection_sort.h"
 
