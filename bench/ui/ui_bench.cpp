@@ -39,12 +39,10 @@
 #include "database/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
 
 namespace {
@@ -88,14 +86,7 @@ void UseDatabase(const QString& path) {
     settings::WriteDatabasePath(QFile::encodeName(path).toStdString());
 }
 
-// The four windows as the program makes them.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    Windows() { form1.SetSecondaryWindows(&form2, &form3, &form4); }
-};
+using Windows = ui::ProgramWindows;
 
 // Lets the window handle what the last step caused: layout, the view's
 // reaction to the model's signals, painting.

@@ -9,10 +9,8 @@
 #include <QTimer>
 
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/application_setup.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
 
 int main(int argc, char** argv) {
@@ -28,11 +26,8 @@ int main(int argc, char** argv) {
             commands << arg;
     }
 
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    form1.SetSecondaryWindows(&form2, &form3, &form4);
+    ui::ProgramWindows windows;
+    TForm1& form1 = windows.form1;
     form1.show();
 
     QTimer::singleShot(500, &form1, [&] {
