@@ -1,9 +1,10 @@
+#include "database/contact_list.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "database/byte_scan.h"
-#include "database/contact.h"
 
 namespace db {
 
@@ -22,7 +23,7 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
     bytes_.Append("\r\n");
 }
 
-void ContactList::replace(std::size_t i, std::string_view name, std::string_view phone) {
+void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_view phone) {
     if (i >= records_.size()) throw std::out_of_range("no contact at this position");
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
@@ -37,7 +38,7 @@ void ContactList::replace(std::size_t i, std::string_view name, std::string_view
     inByteOrder_ = false;
 }
 
-void ContactList::erase(const std::vector<std::size_t>& positions) {
+void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
     std::size_t out = 0;
     std::size_t next = 0;  // the next position to remove
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -69,7 +70,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     inByteOrder_ = false;
 }
 
-std::vector<Contact> ContactList::to_vector() const {
+std::vector<Contact> ContactList::ToVector() const {
     std::vector<Contact> out;
     out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));

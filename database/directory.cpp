@@ -7,10 +7,10 @@
 #include <type_traits>
 
 #include "database/contact_edit.h"
+#include "database/database_io_steps.h"
 #include "database/file_platform.h"
-#include "database/file_reading.h"
 #include "database/record_parser.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace db {
 
@@ -130,7 +130,7 @@ ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
 
 const ContactList& Directory::Delete(std::string_view name) {
     return ReadChangeReplace([&](bool) {
-        contacts_.keep_if(
+        contacts_.KeepIf(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
     });
 }
@@ -140,7 +140,7 @@ std::optional<std::size_t> Directory::ReplaceShown(const ShownContact& shown,
     std::optional<std::size_t> placed;
     ReadChangeReplace([&](bool) {
         if (!StillThere(contacts_, shown)) return false;
-        contacts_.replace(shown.position, replacement.name, replacement.phone);
+        contacts_.ReplaceAt(shown.position, replacement.name, replacement.phone);
         // The replacement's bytes are the only ones at their offset: that
         // finds it after the sort, also among contacts equal to it.
         const std::size_t offset = contacts_.BeginOf(shown.position);
@@ -162,7 +162,7 @@ bool Directory::DeleteShown(const std::vector<ShownContact>& shown) {
     ReadChangeReplace([&](bool) {
         for (const ShownContact& s : shown)
             if (!StillThere(contacts_, s)) return false;
-        contacts_.erase(positions);
+        contacts_.EraseAt(positions);
         deleted = true;
         return true;
     });

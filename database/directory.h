@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "database/byte_buffer.h"
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/search.h"
 

@@ -1,7 +1,7 @@
-# Sort order, lower-casing and searches: no file access.
+# Sort order, the code page, lower-casing and searches: no file access.
 add_executable(database_logic_tests
   selection_sort_test.cpp
-  lowercase_test.cpp
+  cp1251_test.cpp
   search_test.cpp
 )
 target_link_libraries(database_logic_tests PRIVATE phonebook_database GTest::gtest_main)
