@@ -61,12 +61,18 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
+    const ChangeMark mark = MarkBeforeChange(writtenForm);
     bool changed = true;
     if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
         changed = change(writtenForm);
     else
         change(writtenForm);
-    if (changed) ReplaceContents(path, contacts_, &held);
+    if (changed) {
+        // Kept for undo only once it is in the file.
+        ChangeHistory::Entry entry = DescribeChange(mark, held);
+        ReplaceContents(path, contacts_, &held);
+        history_.Push(std::move(entry));
+    }
     return contacts_;
 }
 
@@ -166,7 +172,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         // Its own copy: held from the read to the replace, like an addition.
         ReadChangeReplace([](bool) {});
         remember();
-        file_.Bind(path);
+        Bind(path);
         return SaveResult::Saved;
     }
     const bool existed = Exists(path);
@@ -182,7 +188,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         }
         throw;
     }
-    file_.Bind(path);
+    Bind(path);
     return SaveResult::Saved;
 }
 
