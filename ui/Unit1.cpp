@@ -280,6 +280,9 @@ void TForm1::BuildMenus() {
     AddAction(PopupMenu1, "N17", QStringLiteral("Добавить"));
     AddAction(PopupMenu1, "N18", QStringLiteral("Удалить"));
     AddAction(PopupMenu1, "N19", QStringLiteral("Редактировать"));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N24"));
+    AddAction(PopupMenu1, "N25", QStringLiteral("Отменить"));
+    AddAction(PopupMenu1, "N26", QStringLiteral("Повторить"));
 }
 
 void TForm1::BuildLayout() {
@@ -354,6 +357,7 @@ void TForm1::ConnectEvents() {
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
     SetUpViewCommands();
+    SetUpUndoCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -436,6 +440,9 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
 }
 
 void TForm1::N2Click() {
+    // A new database is on its way: the changes so far are not to be
+    // taken back into it.
+    directory_.ForgetHistory();
     ShowIfHidden(form3_);
     StringGrid1->ClearShownRows();
 }

@@ -94,11 +94,10 @@ public:
     void OpenDatabaseFolderClick();
     void SortDatabaseClick();
 
-    // Receives the bytes that a rewrite of the whole database replaced, so
-    // that the change can be taken back.
-    void SetRewriteObserver(std::function<void(std::string replaced)> observer) {
-        rewriteObserver_ = std::move(observer);
-    }
+    // The table's undo and redo (unit1_undo_commands.cpp): every change
+    // this run made to the database in use, taken back or made again.
+    void N25Click();  // "Отменить"
+    void N26Click();  // "Повторить"
 
     // In unit1_exchange.cpp:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
@@ -119,6 +118,9 @@ private:
     void RememberColumns();
     void ShowDatabaseForm();
     void ConnectTableSettings();
+    // The keys of "Отменить" and "Повторить".
+    void SetUpUndoCommands();
+    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -185,5 +187,4 @@ private:
     // set by the program itself are not the user's.
     QTimer* columnsRest_ = nullptr;
     bool settingColumns_ = false;
-    std::function<void(std::string replaced)> rewriteObserver_;
 };

@@ -13,6 +13,7 @@
 
 #include "database/contact.h"
 #include "database/database_file.h"
+#include "database/directory.h"
 
 class QWidget;
 
@@ -28,7 +29,9 @@ public:
     // agrees, merges it into the database in one locked replace, sorted.
     // Returns whether contacts were added (the database is then listed
     // again by the caller).
-    bool Import(const db::DatabaseFile& database);
+    // The contacts go in through `database`, whose history can take the
+    // import back.
+    bool Import(db::Directory& database);
 
     // `shown`: the rows the table lists now, which are a search result when
     // they are not the whole database.

@@ -256,6 +256,11 @@ int StringGrid::CurrentRow() const {
     return current_.row;
 }
 
+void StringGrid::SetCurrentCell(int column, int row) {
+    PressCell({column, std::clamp(row, 1, RowCount() - 1)}, Qt::NoModifier);
+    scrollTo(model_->CellIndex(current_.column, current_.row));
+}
+
 void StringGrid::SetCellHeight(int pixels) {
     verticalHeader()->setDefaultSectionSize(pixels + kGridLine);
     static_cast<GridHeader*>(horizontalHeader())->SetHeight(pixels + kGridLine);

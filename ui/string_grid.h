@@ -109,6 +109,9 @@ public:
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     int CurrentColumn() const;
     int CurrentRow() const;
+    // Makes the cell current, alone selected, and brings it into sight; the
+    // row is kept within the table. SelectCell announces it as any move.
+    void SetCurrentCell(int column, int row);
 
     // The height of every cell, the heading row's too, without the grid
     // line: 24 px at first, for the window's own font.
