@@ -12,6 +12,8 @@ namespace {
 
 using Stretch = ChangeHistory::Entry::Stretch;
 
+constexpr std::size_t kNoContact = ~std::size_t{0};
+
 // The written form of a list as a replace writes it: the bytes of contacts
 // that lie side by side in the list's buffer go out as one run.
 std::vector<std::string_view> WrittenRuns(const ContactList& contacts) {
@@ -61,13 +63,63 @@ Stretch OneStretch(std::string_view a, const std::vector<std::string_view>& b) {
     return {start, a.size() - start - end, start, bSize - start - end};
 }
 
+// Which contacts of `after` stand where they stood in the content before
+// (`begins[i]` their place there, kNew for a contact that was not there):
+// the most of them whose places rise from one to the next. The others were
+// moved (the selection sort moves contacts of equal names) and count as
+// taken out at their old place and put in at their new one.
+constexpr std::uint64_t kNew = ~std::uint64_t{0};
+
+std::vector<bool> InPlace(const std::vector<std::uint64_t>& begins) {
+    std::vector<bool> inPlace(begins.size(), false);
+    // Mostly they all rise already.
+    std::uint64_t last = 0;
+    bool rising = true;
+    for (std::uint64_t b : begins) {
+        if (b == kNew) continue;
+        if (b < last) rising = false;
+        last = b + 1;
+    }
+    if (rising) {
+        for (std::size_t i = 0; i < begins.size(); ++i) inPlace[i] = begins[i] != kNew;
+        return inPlace;
+    }
+    // The longest rising run, by patience: tails[k] ends the best run of
+    // k + 1 contacts found so far, and each contact remembers the one
+    // before it in its run.
+    std::vector<std::size_t> tails;
+    std::vector<std::size_t> previous(begins.size(), kNoContact);
+    for (std::size_t i = 0; i < begins.size(); ++i) {
+        if (begins[i] == kNew) continue;
+        const auto place =
+            std::lower_bound(tails.begin(), tails.end(), begins[i],
+                             [&](std::size_t t, std::uint64_t b) { return begins[t] < b; });
+        if (place != tails.begin()) previous[i] = *(place - 1);
+        if (place == tails.end())
+            tails.push_back(i);
+        else
+            *place = i;
+    }
+    for (std::size_t i = tails.empty() ? kNoContact : tails.back(); i != kNoContact;
+         i = previous[i])
+        inPlace[i] = true;
+    return inPlace;
+}
+
 // The stretches read off the list itself when its buffer begins with the
 // `beforeSize` bytes read, in the written form: a contact whose bytes lie
 // there was in the file at that place, any other one is new. Nothing when
-// the old contacts do not keep their order (a sort), which one stretch
-// then describes.
+// a contact's bytes reach across the end of those bytes.
 std::optional<std::vector<Stretch>> StretchesOfLayout(std::size_t beforeSize,
                                                       const ContactList& after) {
+    std::vector<std::uint64_t> begins(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const std::uint64_t begin = after.BeginOf(i);
+        if (begin < beforeSize && after.EndOf(i) > beforeSize) return std::nullopt;
+        begins[i] = begin < beforeSize ? begin : kNew;
+    }
+    const std::vector<bool> inPlace = InPlace(begins);
+
     std::vector<Stretch> stretches;
     std::optional<Stretch> open;
     std::uint64_t cursor = 0;  // in the content before
@@ -81,18 +133,15 @@ std::optional<std::vector<Stretch>> StretchesOfLayout(std::size_t beforeSize,
         open.reset();
     };
     for (std::size_t i = 0; i < after.size(); ++i) {
-        const std::uint64_t begin = after.BeginOf(i);
-        const std::uint64_t end = after.EndOf(i);
-        if (begin >= beforeSize) {
-            opened().afterLength += end - begin;
-        } else if (end > beforeSize || begin < cursor) {
-            return std::nullopt;
+        const std::uint64_t length = after.EndOf(i) - after.BeginOf(i);
+        if (!inPlace[i]) {
+            opened().afterLength += length;
         } else {
-            if (begin > cursor) opened().beforeLength += begin - cursor;
+            if (begins[i] > cursor) opened().beforeLength += begins[i] - cursor;
             close();
-            cursor = end;
+            cursor = begins[i] + length;
         }
-        at += end - begin;
+        at += length;
     }
     if (cursor < beforeSize) opened().beforeLength += beforeSize - cursor;
     close();

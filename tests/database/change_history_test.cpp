@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -198,6 +199,63 @@ TEST(ChangeHistory, KeepsWhatChangedNotTheFile) {
         ASSERT_EQ(Redo(history, disk), ChangeHistory::Step::Done);
         EXPECT_EQ(disk.file, after);
         EXPECT_EQ(history.KeptBytes(), 0u);
+    }
+}
+
+std::string Written(const ContactList& contacts) {
+    std::string bytes;
+    for (std::size_t i = 0; i < contacts.size(); ++i)
+        bytes.append(contacts.name(i)).append("\r\n").append(contacts.phone(i)).append("\r\n");
+    return bytes;
+}
+
+// A change that works on the list read, as the directory's do: the
+// contacts that stay in their places cost nothing, a moved one its bytes.
+TEST(ChangeHistory, ContactsMovedWithinTheListKeepTheirBytesOnly) {
+    const std::string before = "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\nD\r\n4\r\nE\r\n5\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(ContactList&)> change;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"neighbours swapped", [](ContactList& l) { l.swap(1, 2); }, 6},
+        {"first to last",
+         [](ContactList& l) {
+             l.reorder({1, 2, 3, 4, 0});
+         },
+         6},
+        {"last to first, one added",
+         [](ContactList& l) {
+             l.push_back("F", "6");
+             l.reorder({4, 0, 1, 2, 3, 5});
+         },
+         6},
+        {"reversed",
+         [](ContactList& l) {
+             l.reorder({4, 3, 2, 1, 0});
+         },
+         24},
+        {"one taken twice, one dropped",
+         [](ContactList& l) {
+             l.reorder({0, 0, 2, 3, 4});
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactList list = db::ParseDatabaseBytes(before);
+        c.change(list);
+        const std::string after = Written(list);
+        ChangeHistory history;
+        history.Push(
+            ChangeHistory::Change(list.Bytes().substr(0, before.size()), StateOf(before), list));
+        EXPECT_EQ(history.KeptBytes(), c.kept);
+        Disk disk{after};
+        ASSERT_EQ(Undo(history, disk), ChangeHistory::Step::Done);
+        EXPECT_EQ(disk.file, before);
+        ASSERT_EQ(Redo(history, disk), ChangeHistory::Step::Done);
+        EXPECT_EQ(disk.file, after);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,50 @@ TEST(Undo, TakesEveryChangeBackAndRedoesItByteForByte) {
         }
         EXPECT_EQ(directory.Redo(), Step::Nothing);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+    }
+}
+
+// Names drawn from a few letters, so that equal names abound and the
+// selection sort moves them about; every change in turn back and forth.
+TEST(Undo, RandomChangesComeBackByteForByte) {
+    std::mt19937 random(20261222);
+    const auto name = [&] { return std::string(1, static_cast<char>('A' + random() % 4)); };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes;
+        for (auto i = random() % 30; i > 0; --i)
+            bytes += name() + "\r\n" + std::to_string(random() % 100) + "\r\n";
+        WriteBytes(path, bytes);
+        Directory directory;
+        directory.Bind(path);
+        std::vector<std::string> states = {bytes};
+        for (int step = 0; step < 8; ++step) {
+            switch (random() % 4) {
+                case 0:
+                    directory.Add({name(), std::to_string(random() % 100)});
+                    break;
+                case 1:
+                    directory.Delete(name());
+                    break;
+                case 2:
+                    directory.Sort();
+                    break;
+                default:
+                    directory.AddMany(List({{name(), "1"}, {name(), "2"}, {name(), "3"}}), false);
+            }
+            const std::string now = ReadBytes(path);
+            if (now != states.back()) states.push_back(now);
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_EQ(directory.Undo(), Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_EQ(directory.Redo(), Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i]) << i;
+        }
     }
 }
 
