@@ -1,5 +1,6 @@
 #include "database/directory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -36,6 +37,13 @@ void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactLi
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// Whether the list holds the contact where a listing showed it.
+bool StillThere(const ContactList& contacts, const ShownContact& shown) {
+    return shown.position < contacts.size() &&
+           contacts.name(shown.position) == shown.contact.name &&
+           contacts.phone(shown.position) == shown.contact.phone;
 }
 
 bool Exists(const std::string& path) {
@@ -119,6 +127,40 @@ const ContactList& Directory::Delete(std::string_view name) {
         contacts_.keep_if(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
     });
+}
+
+std::optional<std::size_t> Directory::ReplaceShown(const ShownContact& shown,
+                                                   const Contact& replacement) {
+    std::optional<std::size_t> placed;
+    ReadChangeReplace([&](bool) {
+        if (!StillThere(contacts_, shown)) return false;
+        contacts_.replace(shown.position, replacement.name, replacement.phone);
+        // The replacement's bytes are the only ones at their offset: that
+        // finds it after the sort, also among contacts equal to it.
+        const std::size_t offset = contacts_.BeginOf(shown.position);
+        SelectionSortByName(contacts_);
+        for (std::size_t i = 0; i < contacts_.size() && !placed; ++i)
+            if (contacts_.BeginOf(i) == offset) placed = i;
+        return true;
+    });
+    return placed;
+}
+
+bool Directory::DeleteShown(const std::vector<ShownContact>& shown) {
+    std::vector<std::size_t> positions;
+    positions.reserve(shown.size());
+    for (const ShownContact& s : shown) positions.push_back(s.position);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    bool deleted = false;
+    ReadChangeReplace([&](bool) {
+        for (const ShownContact& s : shown)
+            if (!StillThere(contacts_, s)) return false;
+        contacts_.erase(positions);
+        deleted = true;
+        return true;
+    });
+    return deleted;
 }
 
 const ContactList& Directory::Sort(std::string* replaced) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,14 @@
 #include "database/search.h"
 
 namespace db {
+
+// A contact as a listing showed it: its place among the contacts of the
+// file as that listing read or wrote them, and its fields then. Among equal
+// contacts the place tells which one was meant.
+struct ShownContact {
+    std::size_t position = 0;
+    Contact contact;
+};
 
 class Directory {
 public:
@@ -57,6 +66,19 @@ public:
     // the order of the others; the file is rewritten even when nothing
     // matched. The contacts are then those written.
     const ContactList& Delete(std::string_view name);
+
+    // Puts `replacement` in the place of the contact shown and sorts the
+    // file by name, as an addition does; returns where the replacement then
+    // stands in contacts(). When the file no longer holds the contact as
+    // shown at its place (another program changed it), nothing is written,
+    // nothing is returned and contacts() are the file as read.
+    std::optional<std::size_t> ReplaceShown(const ShownContact& shown, const Contact& replacement);
+
+    // Removes exactly the contacts shown, keeping the order of the others.
+    // When the file no longer holds any one of them as shown at its place,
+    // nothing is written, false is returned and contacts() are the file as
+    // read; otherwise they are the contacts written.
+    bool DeleteShown(const std::vector<ShownContact>& shown);
 
     // Sorts the file by name, as an addition does. With `replaced`, the
     // file's bytes as they were are put there, read under the same lock, so

@@ -357,6 +357,7 @@ void TForm1::ConnectEvents() {
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
     SetUpViewCommands();
+    SetUpEditCommands();
     SetUpUndoCommands();
 }
 
@@ -435,6 +436,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
 }

@@ -33,6 +33,8 @@ class TForm4;
 namespace ui {
 class BitBtn;
 class DatabaseInfoWindow;
+class FoundTextDelegate;
+class RowEditor;
 class StatusNote;
 class ExchangeCommands;
 class StringGrid;
@@ -99,6 +101,11 @@ public:
     void N25Click();  // "Отменить"
     void N26Click();  // "Повторить"
 
+    // Changing contacts in the table itself (unit1_edit_commands.cpp).
+    void N17Click();  // "Добавить": a new contact typed into the row after the listing
+    void N18Click();  // "Удалить": the contacts of the selected rows, after confirmation
+    void N19Click();  // "Редактировать": the current row's contact changed in place
+
     // In unit1_exchange.cpp:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
@@ -121,6 +128,11 @@ private:
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
     void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    // The table's editing, its shortcuts and the found text marked
+    // (unit1_edit_commands.cpp).
+    void SetUpEditCommands();
+    void SaveRowEdit();
+    void ShowFoundText(bool phones, db::IncrementalResult& result);
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -187,4 +199,8 @@ private:
     // set by the program itself are not the user's.
     QTimer* columnsRest_ = nullptr;
     bool settingColumns_ = false;
+    ui::RowEditor* rowEditor_ = nullptr;
+    // The contact an open edit changes, as its row showed it.
+    db::ShownContact editShown_;
+    ui::FoundTextDelegate* foundText_ = nullptr;
 };

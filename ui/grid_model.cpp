@@ -38,6 +38,15 @@ std::string_view GridModel::CellView(int column, int row, char (&digits)[16]) co
     return column == 1 ? contacts_->name(i) : contacts_->phone(i);
 }
 
+bool GridModel::ListedContact(int row, std::size_t* index) const {
+    if (!Listed(row) || contacts_ == nullptr || overlay_.contains(row)) return false;
+    const auto entry = static_cast<std::size_t>(row - 1);
+    const std::size_t i = all_ ? entry : (entry < matches_.size() ? matches_[entry] : kNoContact);
+    if (i >= contacts_->size()) return false;
+    *index = i;
+    return true;
+}
+
 std::string GridModel::Cell(int column, int row) const {
     char digits[16];
     return std::string(CellView(column, row, digits));

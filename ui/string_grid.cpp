@@ -257,8 +257,17 @@ int StringGrid::CurrentRow() const {
 }
 
 void StringGrid::SetCurrentCell(int column, int row) {
-    PressCell({column, std::clamp(row, 1, RowCount() - 1)}, Qt::NoModifier);
-    scrollTo(model_->CellIndex(current_.column, current_.row));
+    const CellPos cell{std::clamp(column, 1, kColumnCount - 1), std::clamp(row, 1, RowCount() - 1)};
+    PressCell(cell, Qt::NoModifier);
+    scrollTo(model_->CellIndex(cell.column, cell.row));
+}
+
+int StringGrid::SelectionTop() const {
+    return std::min(current_.row, anchor_.row);
+}
+
+int StringGrid::SelectionBottom() const {
+    return std::max(current_.row, anchor_.row);
 }
 
 void StringGrid::SetCellHeight(int pixels) {

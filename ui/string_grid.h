@@ -109,9 +109,14 @@ public:
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     int CurrentColumn() const;
     int CurrentRow() const;
-    // Makes the cell current, alone selected, and brings it into sight; the
-    // row is kept within the table. SelectCell announces it as any move.
+    // Makes (column, row) the current cell, alone in the selection, and
+    // shows it; the selection handler learns of it as of a click.
     void SetCurrentCell(int column, int row);
+
+    // The first and last row of the selected range, the current cell's
+    // row among them.
+    int SelectionTop() const;
+    int SelectionBottom() const;
 
     // The height of every cell, the heading row's too, without the grid
     // line: 24 px at first, for the window's own font.

@@ -4,6 +4,7 @@ add_executable(ui_unit1_tests
   unit1_startup_tests.cpp
   unit1_listing_tests.cpp
   unit1_edit_tests.cpp
+  unit1_table_edit_tests.cpp
   unit1_search_tests.cpp
   unit1_search_keys_tests.cpp
   unit1_commands_tests.cpp
