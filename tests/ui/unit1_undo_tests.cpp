@@ -128,6 +128,62 @@ TEST_F(UndoTest, UndoAndRedoGoThroughSeveralChanges) {
     ExpectDatabase(path, states[2]);
 }
 
+// The table's own changes: an edit in place, a range of rows deleted, a
+// contact typed into the row after the listing. And inside an editor
+// Ctrl+Z takes back its typing, not a change of the database.
+TEST_F(UndoTest, TheTablesOwnChangesAreUndoneToo) {
+    const QString path = UseDatabase(Example());
+    StartActive();
+    const auto press = [](QKeyCombination keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+    };
+    std::vector<Rows> states = {Example()};
+
+    ClickCell(1, 1);
+    press(QKeyCombination(Qt::Key_F2));
+    Type(QApplication::focusWidget(), QStringLiteral("Яблоко"));
+    press(Qt::CTRL | Qt::Key_Z);
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), Example()[0].name);
+    EXPECT_EQ(ReadFile(path), DatabaseBytes(Example()));
+    Type(QApplication::focusWidget(), QStringLiteral("Яблоко"));
+    press(QKeyCombination(Qt::Key_Return));
+    states.push_back(
+        {Example()[1], Example()[2], Example()[3], {QStringLiteral("Яблоко"), Example()[0].phone}});
+    ExpectDatabase(path, states.back());
+
+    ClickCell(1, 1);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      Grid()->visualRect(Grid()->model()->index(1, 1)).center());
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    press(QKeyCombination(Qt::Key_Delete));
+    states.push_back({Example()[3], states.back()[3]});
+    ExpectDatabase(path, states.back());
+
+    Choose("N17");
+    Type(QApplication::focusWidget(), kArchive.name);
+    press(QKeyCombination(Qt::Key_Tab));
+    Type(QApplication::focusWidget(), kArchive.phone);
+    press(QKeyCombination(Qt::Key_Return));
+    states.push_back({kArchive, Example()[3], states.back()[1]});
+    ExpectDatabase(path, states.back());
+    EXPECT_EQ(Errors(), std::vector<QString>());
+
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        SCOPED_TRACE(i);
+        PressInTable(Qt::CTRL | Qt::Key_Z);
+        ExpectDatabase(path, states[i - 1]);
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        PressInTable(Qt::CTRL | Qt::Key_Y);
+        ExpectDatabase(path, states[i]);
+    }
+    EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
 // The row where the change was is current, and the boxes below follow it.
 TEST_F(UndoTest, TheChangedContactBecomesCurrent) {
     UseDatabase(Example());
