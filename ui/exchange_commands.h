@@ -41,9 +41,8 @@ public:
                const QFont& tableFont);
 
 signals:
-    // The contacts an import appended, in the order they were added. The
-    // place where an undo of the import takes them from, to remove exactly
-    // these again.
+    // The contacts an import appended, in the order they were added. (The
+    // database's own history takes the import back.)
     void Imported(const db::ContactList& added);
 
 private:

@@ -269,6 +269,24 @@ TEST_F(UndoTest, AnUndoAfterAnotherProgramsChangeIsRefused) {
     ExpectDatabase(path, outside);
 }
 
+// A step that cannot write shows the file's error and can be taken again
+// once the file can be written.
+TEST_F(UndoTest, AStepThatCannotWriteKeepsItsPlace) {
+    const QString path = UseDatabase(Example());
+    StartActive();
+    Add(kArchive.name, kArchive.phone);
+    const Rows added = {kArchive, Example()[0], Example()[1], Example()[2], Example()[3]};
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    PressInTable(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(Errors(), Only(QStringLiteral("File access denied.")));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ExpectDatabase(path, added);
+    ui::Dialogs::ClearHistory();
+    PressInTable(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    ExpectDatabase(path, Example());
+}
+
 TEST_F(UndoTest, TheEntriesStandLastInThePopupMenu) {
     UseDatabase(Example());
     StartActive();
