@@ -134,7 +134,9 @@ std::optional<std::vector<Stretch>> StretchesOfLayout(std::size_t beforeSize,
     };
     for (std::size_t i = 0; i < after.size(); ++i) {
         const std::uint64_t length = after.EndOf(i) - after.BeginOf(i);
-        if (!inPlace[i]) {
+        // A contact that overlaps the one before it in place cannot stand
+        // in place too; it counts as new.
+        if (!inPlace[i] || begins[i] < cursor) {
             opened().afterLength += length;
         } else {
             if (begins[i] > cursor) opened().beforeLength += begins[i] - cursor;
