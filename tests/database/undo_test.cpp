@@ -1,5 +1,6 @@
 // Undo and redo of the directory's changes on real files: every kind of
-// change back and forth byte for byte, files not in the written form
+// change (the table's edits and deletions of shown rows among them) back
+// and forth byte for byte, files not in the written form
 // brought back as they were, steps refused after another program's change,
 // a new history for each binding, and memory kept to what changed.
 #include <gtest/gtest.h>
@@ -30,6 +31,15 @@ ContactList Read(const std::string& bytes) {
     return db::ParseDatabaseBytes(bytes);
 }
 
+// The table's own changes, on the contacts as a listing shows them.
+void EditFirst(Directory& d) {
+    if (!d.List().empty()) d.ReplaceShown({0, d.contacts().at(0)}, {"Q", "7"});
+}
+
+void DeleteFirstTwo(Directory& d) {
+    if (d.List().size() >= 2) d.DeleteShown({{0, d.contacts().at(0)}, {1, d.contacts().at(1)}});
+}
+
 struct Change {
     const char* name;
     std::function<void(Directory&)> make;
@@ -52,6 +62,8 @@ const std::vector<Change>& Changes() {
              d.Add({"C", "3"});
          }},
         {"delete all", [](Directory& d) { d.Delete("C"); }},
+        {"edit", [](Directory& d) { EditFirst(d); }},
+        {"delete rows", [](Directory& d) { DeleteFirstTwo(d); }},
     };
     return changes;
 }
@@ -115,7 +127,13 @@ TEST(Undo, RandomChangesComeBackByteForByte) {
         directory.Bind(path);
         std::vector<std::string> states = {bytes};
         for (int step = 0; step < 8; ++step) {
-            switch (random() % 4) {
+            switch (random() % 6) {
+                case 4:
+                    EditFirst(directory);
+                    break;
+                case 5:
+                    DeleteFirstTwo(directory);
+                    break;
                 case 0:
                     directory.Add({name(), std::to_string(random() % 100)});
                     break;
