@@ -1,8 +1,8 @@
 // Undo and redo of the directory's changes on real files: every kind of
 // change (the table's edits and deletions of shown rows among them) back
-// and forth byte for byte, files not in the written form
-// brought back as they were, steps refused after another program's change,
-// a new history for each binding, and memory kept to what changed.
+// and forth byte for byte, files not in the written form brought back as
+// they were, steps refused after another program's change, a new history
+// for each binding, and memory kept to what changed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
