@@ -64,15 +64,18 @@ Directory::StepResult Directory::TakeStep(bool undo) {
     if (undo ? !history_.CanUndo() : !history_.CanRedo()) return StepResult::Nothing;
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
-    ReadWholeFile(held, spare_);
-    const auto write = [&](std::string_view content) {
+    // A buffer of its own, given back at the end: the list keeps the
+    // content, and nothing else of the file's size stays behind.
+    ByteBuffer content;
+    ReadWholeFile(held, content);
+    const auto write = [&](std::string_view written) {
         platform::Replacement replacement(path, &held);
-        replacement.Write(content);
+        replacement.Write(written);
         replacement.Commit();
     };
     const ChangeHistory::Step step =
-        undo ? history_.Undo(spare_, write) : history_.Redo(spare_, write);
-    ListContent(spare_);
+        undo ? history_.Undo(content, write) : history_.Redo(content, write);
+    ListContent(content);
     if (step != ChangeHistory::Step::Done) return StepResult::Refused;
     // The first contact whose bytes reach past the point where the step
     // began to change the file.
