@@ -63,7 +63,9 @@ const ContactList& Directory::List() {
 // The one place that changes a database: the file is opened for appending,
 // which locks it against every other reader and writer, read whole, changed
 // in memory and replaced while still held, so that no other copy writes in
-// between and a failure leaves the file as it was.
+// between and a failure leaves the file as it was. A change may add
+// contacts, drop and reorder them; the history finds the bytes read where
+// they were, or reads them again.
 template <class Change>
 const ContactList& Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
@@ -75,12 +77,22 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
         changed = change(writtenForm);
     else
         change(writtenForm);
-    if (changed) {
-        // Kept for undo only once it is in the file.
-        ChangeHistory::Entry entry = DescribeChange(mark, held);
+    if (!changed) return contacts_;
+    // Kept for undo only once it is in the file.
+    ChangeHistory::Entry entry = DescribeChange(mark, held);
+    try {
         ReplaceContents(path, contacts_, &held);
-        history_.Push(std::move(entry));
+    } catch (...) {
+        // The file stays as it was: so must the contacts, which the window
+        // shows, rather than a change that is not in the file.
+        try {
+            ReadContactsInto(held, contacts_, spare_);
+        } catch (...) {
+            contacts_.clear();
+        }
+        throw;
     }
+    history_.Push(std::move(entry));
     return contacts_;
 }
 

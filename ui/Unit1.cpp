@@ -391,6 +391,12 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
     Edit3->setText(StringGrid1->CellText(column, row, kBoxCharacters));
+    cutField_.clear();
+    cutFieldShown_.clear();
+    if (StringGrid1->CellSize(column, row) > kBoxCharacters) {
+        cutField_ = StringGrid1->Cell(column, row);
+        cutFieldShown_ = Edit3->text();
+    }
     const bool hasRight = column + 1 < ui::StringGrid::kColumnCount;
     Edit4->setText(hasRight ? StringGrid1->CellText(column + 1, row, kBoxCharacters) : QString());
 }
@@ -401,13 +407,23 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::BitBtn2Click() {
-    const QMessageBox::StandardButton answer = ui::Dialogs::Ask(
-        this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        ListContacts(directory_.Delete(ui::ToCp1251(Edit3->text())));
+    if (ConfirmDelete())
+        ListContacts(directory_.Delete(DeletedName()));
     else
         ShowAllContacts();
+}
+
+bool TForm1::ConfirmDelete() {
+    return ui::Dialogs::Ask(this, QStringLiteral("Удаление"),
+                            QStringLiteral("Подтвердите удаление"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                            QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+std::string TForm1::DeletedName() const {
+    const QString box = Edit3->text();
+    if (!cutField_.empty() && box == cutFieldShown_) return cutField_;
+    return ui::ToCp1251(box);
 }
 
 void TForm1::BitBtn3Click() {

@@ -3,8 +3,9 @@
 //
 // It takes only what a database file can hold, as the window's boxes do,
 // and keeps its keys to itself: Enter, Escape and Tab are reported to
-// whoever edits the row, and no shortcut of the table (F2, Delete...)
-// fires while the focus is here; the window's own shortcuts still do.
+// whoever edits the row, no shortcut of the table (F2, Delete...) fires
+// while the focus is here, and no key goes on to the table behind it; the
+// window's own shortcuts (Ctrl+F, F1...) still work.
 #pragma once
 
 #include <QLineEdit>

@@ -137,7 +137,13 @@ void RowEditor::TableWritten() {
 // something else. Another window taking it (a box, a dialog, another
 // program) only interrupts the edit.
 void RowEditor::FocusMoved(QWidget* now) {
-    if (!open_ || now == nullptr || IsEditor(now)) return;
+    if (!open_ || now == nullptr) return;
+    if (IsEditor(now)) {
+        // Also by a click from one cell's editor into the other's.
+        const CellEditor* phone = EditorOf(2);
+        column_ = phone != nullptr && (now == phone || phone->isAncestorOf(now)) ? 2 : 1;
+        return;
+    }
     if (now->window() != grid_->window()) return;
     Cancel();
 }

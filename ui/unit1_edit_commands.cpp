@@ -104,9 +104,12 @@ void TForm1::SetUpEditCommands() {
 }
 
 void TForm1::N17Click() {
-    // The row after the listing or the search result, whatever the table
-    // holds below it.
-    int row = StringGrid1->gridModel()->ListedRows() + 1;
+    // The row after the listing or the search result: the first whose
+    // number cell is empty. The last listing's end finds it at once,
+    // unless the table has been emptied since (New, Close).
+    int listed = StringGrid1->gridModel()->ListedRows();
+    if (listed > 0 && StringGrid1->Cell(0, listed).empty()) listed = 0;
+    int row = listed + 1;
     while (!StringGrid1->Cell(0, row).empty()) ++row;
     rowEditor_->Open(ui::RowEditor::Mode::Add, row, 1, QString(), QString());
 }
@@ -118,11 +121,12 @@ void TForm1::N19Click() {
         note_->Show(QStringLiteral("В этой строке нет контакта"));
         return;
     }
-    db::Contact shown{StringGrid1->Cell(1, row), StringGrid1->Cell(2, row)};
-    if (shown.name.size() > kEditableBytes || shown.phone.size() > kEditableBytes) {
+    if (StringGrid1->CellSize(1, row) > kEditableBytes ||
+        StringGrid1->CellSize(2, row) > kEditableBytes) {
         note_->Show(QStringLiteral("Поле этой строки слишком длинное, чтобы изменить его здесь"));
         return;
     }
+    db::Contact shown{StringGrid1->Cell(1, row), StringGrid1->Cell(2, row)};
     const QString name = ui::FromCp1251(shown.name);
     const QString phone = ui::FromCp1251(shown.phone);
     editShown_ = {position, std::move(shown)};
@@ -169,12 +173,9 @@ void TForm1::N18Click() {
         note_->Show(QStringLiteral("В выбранных строках нет контактов"));
         return;
     }
-    const QMessageBox::StandardButton answer = ui::Dialogs::Ask(
-        this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
-    if (answer != QMessageBox::Yes) return;
+    if (!ConfirmDelete()) return;
     if (!directory_.DeleteShown(shown)) ui::Dialogs::ShowError(this, DeleteRefused());
     const db::ContactList& listed = directory_.contacts();
     ListContacts(listed);

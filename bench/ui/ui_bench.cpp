@@ -12,7 +12,8 @@
 //   - peak memory of a fresh program at 1 000 000 contacts, after start-up
 //     and after 20 keys, above the same program on an empty database, as a
 //     ratio to the file's size; and that of a file of one huge line;
-//   - how many times each user action opens the database file.
+//   - how many times each user action opens the database file, the changes
+//     made in the table itself among them.
 //
 //   ui_bench [--smoke] [--huge MiB]
 //     --smoke: 1 000 contacts, one run of each
@@ -324,6 +325,16 @@ int main(int argc, char** argv) {
             std::function<void()> run;
         };
         const QString copy = data.filePath(QStringLiteral("copy.dat"));
+        // Types into the table's open editor and presses Enter there; the
+        // editors of earlier edits are gone once deleting them is done.
+        const auto finishEdit = [&](const QString& typed) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (auto* editor :
+                 windows->form1.findChildren<QLineEdit*>(QStringLiteral("NameCellEditor"))) {
+                for (const QChar ch : typed) Type(editor, ch);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+        };
         const Action actions[] = {
             {"start-up", [&] { windows = std::make_unique<Windows>(); }},
             {"listing (Open)",
@@ -344,6 +355,21 @@ int main(int argc, char** argv) {
              [&] {
                  ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
                  windows->form1.BitBtn2Click();
+             }},
+            {"edit in the table",
+             [&] {
+                 windows->form1.N19Click();
+                 finishEdit(QStringLiteral("в"));
+             }},
+            {"delete rows (pop-up menu)",
+             [&] {
+                 ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+                 windows->form1.N18Click();
+             }},
+            {"add in the table",
+             [&] {
+                 windows->form1.N17Click();
+                 finishEdit(QStringLiteral("Ю"));
              }},
             {"close", [&] { windows->form1.N6Click(); }},
             {"save as onto itself",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -192,6 +193,42 @@ TEST_F(DirectoryShownTest, RefusedWhenTheFileNoLongerHoldsTheContactAsShown) {
         EXPECT_EQ(InodeOf(path_), before);
         EXPECT_EQ(directory_.contacts(), db::ReadAllContacts(path_));
         EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"db.dat"});
+    }
+}
+
+// A write that fails (here at a file size limit) leaves the file as it was,
+// and the contacts the window shows are the file's, not the change.
+TEST_F(DirectoryShownTest, FailingWriteLeavesTheContactsAsTheFileHoldsThem) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"replace",
+         [this] {
+             directory_.ReplaceShown(Shown(1), {"New", "0"});
+         }},
+        {"delete shown", [this] { directory_.DeleteShown({Shown(0)}); }},
+        {"add",
+         [this] {
+             directory_.Add({"New", "0"});
+         }},
+        {"delete by name", [this] { directory_.Delete("Bank"); }},
+    };
+    // In the written form and not: the list is the file's buffer, or not.
+    for (const std::string before : {"Bank\r\n2\r\nArchive\r\n1\r\n", "Bank\n2\nArchive\n1\n"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + testing::PrintToString(before));
+            Use(before);
+            const db::ContactList listed = directory_.List();
+            {
+                FileSizeLimit limit(4);
+                EXPECT_THROW(c.change(), db::IoError);
+            }
+            EXPECT_EQ(ReadBytes(path_), before);
+            EXPECT_EQ(directory_.contacts(), listed);
+            EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"db.dat"});
+        }
     }
 }
 

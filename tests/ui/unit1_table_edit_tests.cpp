@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 
@@ -98,6 +99,21 @@ protected:
         EXPECT_EQ(ReadFile(path_), DatabaseBytes(entries));
         ExpectRows(entries, 14);
         EXPECT_EQ(Label("Label5")->text(), Count(static_cast<int>(entries.size())));
+    }
+
+    // The entries as another program may write them: LF line ends, which
+    // any rewrite by this program would turn into CR LF.
+    static std::string LfOnly(const Rows& entries) {
+        std::string bytes;
+        for (const Entry& e : entries) bytes += Bytes(e.name) + "\n" + Bytes(e.phone) + "\n";
+        return bytes;
+    }
+
+    // The file is as the other program left it, and the table shows it.
+    void ExpectRefusedAndListed(const Rows& rewritten) {
+        EXPECT_EQ(ReadFile(path_), LfOnly(rewritten));
+        ExpectRows(rewritten, 14);
+        EXPECT_EQ(Label("Label5")->text(), Count(static_cast<int>(rewritten.size())));
     }
 
     QString path_;
@@ -277,11 +293,11 @@ TEST_F(TableEditTest, EditRefusedAfterAnotherProgramRewroteTheFile) {
     TypeInEditor(QStringLiteral("Касса"));
     const Rows rewritten = {
         Example()[0], {QStringLiteral("Архив"), QStringLiteral("7")}, Example()[1]};
-    WriteFile(path_, DatabaseBytes(rewritten));
+    WriteFile(path_, LfOnly(rewritten));
     Press(QKeyCombination(Qt::Key_Return));
 
     EXPECT_EQ(Errors(), Only(kEditRefused));
-    ExpectDatabase(rewritten);
+    ExpectRefusedAndListed(rewritten);
     ExpectNoEditor();
 }
 
@@ -319,6 +335,21 @@ TEST_F(TableEditTest, OnlyListedDataCellsAreEdited) {
     DoubleClickCell(2, 9);
     ExpectNoEditor();
     ExpectDatabase(Example());
+}
+
+// A field longer than a line edit should lay out is left alone, and the
+// note says why.
+TEST_F(TableEditTest, AFieldTooLongForAnEditorIsNotEdited) {
+    const Rows entries = {{QString(70000, QChar(u'Щ')), QStringLiteral("1")}};
+    StartOn(entries);
+    ClickCell(2, 1);
+    Press(QKeyCombination(Qt::Key_F2));
+    ExpectNoEditor();
+    auto* note = Form().findChild<QStatusBar*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->currentMessage(),
+              QStringLiteral("Поле этой строки слишком длинное, чтобы изменить его здесь"));
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(entries));
 }
 
 // The editor keeps its keys: F2 and Delete are the table's shortcuts
@@ -439,11 +470,11 @@ TEST_F(TableEditTest, DeleteRefusedAfterAnotherProgramRewroteTheFile) {
     ClickCell(1, 3);
     ShiftClickCell(1, 5);
     const Rows rewritten = {six[0], six[1], six[2], six[3], {QStringLiteral("Чужой"), QString()}};
-    WriteFile(path_, DatabaseBytes(rewritten));
+    WriteFile(path_, LfOnly(rewritten));
     ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
     Choose("N18");
     EXPECT_EQ(Errors(), Only(kDeleteRefused));
-    ExpectDatabase(rewritten);
+    ExpectRefusedAndListed(rewritten);
 }
 
 // The Delete key in a box deletes a character there, not a contact.
@@ -472,6 +503,9 @@ TEST_F(TableEditTest, InTableAddPutsTheContactAtItsSortedPlace) {
     Press(QKeyCombination(Qt::Key_Tab));
     ExpectEditing(kPhoneEditor, 2, 5);
     TypeInEditor(QStringLiteral("5-40-13"));
+    // A click back into the name's editor keeps the edit going.
+    QTest::mouseClick(Editor(kNameEditor), Qt::LeftButton);
+    ExpectEditing(kNameEditor, 1, 5);
     Press(QKeyCombination(Qt::Key_Return));
 
     const Rows after = {Example()[0],
@@ -481,7 +515,8 @@ TEST_F(TableEditTest, InTableAddPutsTheContactAtItsSortedPlace) {
                         Example()[3]};
     ExpectDatabase(after);
     ExpectNoEditor();
-    ExpectCurrent(2, 4);
+    // The column last edited is the one current.
+    ExpectCurrent(1, 4);
     EXPECT_EQ(Grid()->RowCount(), 15);
 }
 
@@ -510,6 +545,29 @@ TEST_F(TableEditTest, EscapeDropsTheNewRow) {
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(fifteen));
     EXPECT_EQ(Grid()->RowCount(), 16);
     ExpectCurrent(1, 15);
+}
+
+// The table emptied under an open edit ("Закрыть" from the menu bar, which
+// leaves the focus where it is) ends the edit; the next addition then
+// starts in the first row.
+TEST_F(TableEditTest, TableEmptiedEndsTheEditAndTheNewRowIsTheFirst) {
+    StartOn(Example());
+    ClickCell(1, 2);
+    Press(QKeyCombination(Qt::Key_F2));
+    TypeInEditor(QStringLiteral("Касса"));
+    Choose("N6");
+    ExpectNoEditor();
+    ExpectRows({}, 14);
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+
+    Choose("N17");
+    ExpectEditing(kNameEditor, 1, 1);
+    TypeInEditor(QStringLiteral("Аптека"));
+    Press(QKeyCombination(Qt::Key_Return));
+    Rows after = Example();
+    after.insert(after.begin(), {QStringLiteral("Аптека"), QString()});
+    ExpectDatabase(after);
+    ExpectCurrent(1, 1);
 }
 
 // ---- the found text -------------------------------------------------------
