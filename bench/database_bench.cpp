@@ -26,13 +26,13 @@
 #include <string_view>
 
 #include "bench/sample_contacts.h"
-#include "database/contact.h"
 #include "database/contact_edit.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/search.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace {
 

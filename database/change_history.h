@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "database/byte_buffer.h"
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/content_hash.h"
 
 namespace db {

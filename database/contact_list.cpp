@@ -1,9 +1,10 @@
+#include "database/contact_list.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "database/byte_scan.h"
-#include "database/contact.h"
 
 namespace db {
 
@@ -69,7 +70,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     inByteOrder_ = false;
 }
 
-std::vector<Contact> ContactList::to_vector() const {
+std::vector<Contact> ContactList::ToVector() const {
     std::vector<Contact> out;
     out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));

@@ -7,10 +7,10 @@
 #include <type_traits>
 
 #include "database/contact_edit.h"
+#include "database/database_io_steps.h"
 #include "database/file_platform.h"
-#include "database/file_reading.h"
 #include "database/record_parser.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace db {
 
@@ -136,7 +136,7 @@ ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
 
 const ContactList& Directory::Delete(std::string_view name) {
     return ReadChangeReplace([&](bool) {
-        contacts_.keep_if(
+        contacts_.KeepIf(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
     });
 }

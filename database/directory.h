@@ -18,7 +18,7 @@
 
 #include "database/byte_buffer.h"
 #include "database/change_history.h"
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/file_platform.h"
 #include "database/search.h"

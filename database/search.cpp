@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "database/byte_scan.h"
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 
 namespace db {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 namespace db {
 

@@ -26,9 +26,6 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QTimer;
-class TForm2;
-class TForm3;
-class TForm4;
 
 namespace ui {
 class BitBtn;
@@ -49,9 +46,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The About, new-database and Help windows, created hidden after this
-    // one. They do not keep the program running once this window closes.
-    void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+    // The About (TForm2), new-database (TForm3) and Help (TForm4) windows,
+    // created hidden after this one. They do not keep the program running
+    // once this window closes. This window only shows them.
+    void SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4);
 
     // The database in use.
     const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
@@ -113,12 +111,17 @@ public:
     void N23Click();  // "Печать…": the phone list in the print preview
 
 private:
+    // The controls, menus and layout, and the window's first size and place
+    // (unit1_layout.cpp).
+    void BuildWindow();
     void BuildSearchPanel();
     void BuildGrid();
     void BuildEditPanel();
     void BuildMenus();
     void BuildLayout();
     void SetFocusOrder();
+    void PlaceWindow();
+    // What each control and menu entry runs.
     void ConnectEvents();
     // Shortcuts, the pop-up from the keyboard, the remembered look of the
     // table and the note area (unit1_view_commands.cpp).
@@ -151,7 +154,7 @@ private:
     std::string DeletedName() const;
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
-    void SetCountLabel(QLabel* label, const QString& text);
+    void SetCountLabel(QLabel* label, const QString& text);  // unit1_layout.cpp
     static void ShowIfHidden(QWidget* window);
     // Import, export and print, made on first use (unit1_exchange.cpp).
     ui::ExchangeCommands* Exchange();
@@ -165,9 +168,9 @@ private:
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
-    QPointer<TForm2> form2_;
-    QPointer<TForm3> form3_;
-    QPointer<TForm4> form4_;
+    QPointer<QWidget> form2_;
+    QPointer<QWidget> form3_;
+    QPointer<QWidget> form4_;
 
     // Everything below the menu bar.
     QWidget* client_;

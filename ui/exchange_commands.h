@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/directory.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <string_view>
 
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 #include "ui/cp1251.h"
 #include "ui/string_grid.h"
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/cp1251.h"
 
 namespace ui {

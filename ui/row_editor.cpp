@@ -48,7 +48,7 @@ void RowEditor::Open(Mode mode, int row, int column, const QString& name, const 
     open_ = true;
     if (mode == Mode::Add) ShowEditor(column == 1 ? 2 : 1, column == 1 ? phone : name);
     ShowEditor(column, column == 1 ? name : phone);
-    grid_->scrollTo(grid_->gridModel()->CellIndex(column, row));
+    grid_->scrollTo(grid_->Cells()->CellIndex(column, row));
     Focus(column);
 }
 
@@ -70,7 +70,7 @@ void RowEditor::ShowEditor(int column, const QString& text) {
     // The table keeps the editor over its cell as it scrolls and as the
     // columns move, and shows it with the table's font.
     changingTable_ = true;
-    grid_->setIndexWidget(grid_->gridModel()->CellIndex(column, row_), editor);
+    grid_->setIndexWidget(grid_->Cells()->CellIndex(column, row_), editor);
     changingTable_ = false;
     // The table would make the editor's cell its current one whenever the
     // editor takes the focus; the table's current cell stays the user's.
@@ -101,7 +101,7 @@ void RowEditor::Close() {
     if (hadFocus) grid_->setFocus(Qt::OtherFocusReason);
     changingTable_ = true;
     for (int column = 1; column <= 2; ++column) {
-        const QModelIndex index = grid_->gridModel()->CellIndex(column, row_);
+        const QModelIndex index = grid_->Cells()->CellIndex(column, row_);
         if (QWidget* widget = grid_->indexWidget(index)) {
             widget->hide();
             grid_->setIndexWidget(index, nullptr);

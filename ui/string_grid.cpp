@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/grid_model.h"
 
 namespace ui {
@@ -292,7 +292,7 @@ void StringGrid::RestoreLayoutColumns() {
     }
 }
 
-GridModel* StringGrid::gridModel() const {
+GridModel* StringGrid::Cells() const {
     return model_;
 }
 

@@ -129,7 +129,8 @@ public:
     // left, at their first widths.
     void RestoreLayoutColumns();
 
-    GridModel* gridModel() const;
+    // The cells of the table: the view's model, as the table fills it.
+    GridModel* Cells() const;
 
 signals:
     // The current cell is about to become (column, row): a click on a data

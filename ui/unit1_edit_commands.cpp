@@ -107,7 +107,7 @@ void TForm1::N17Click() {
     // The row after the listing or the search result: the first whose
     // number cell is empty. The last listing's end finds it at once,
     // unless the table has been emptied since (New, Close).
-    int listed = StringGrid1->gridModel()->ListedRows();
+    int listed = StringGrid1->Cells()->ListedRows();
     if (listed > 0 && StringGrid1->Cell(0, listed).empty()) listed = 0;
     int row = listed + 1;
     while (!StringGrid1->Cell(0, row).empty()) ++row;
@@ -117,7 +117,7 @@ void TForm1::N17Click() {
 void TForm1::N19Click() {
     const int row = StringGrid1->CurrentRow();
     std::size_t position = 0;
-    if (!StringGrid1->gridModel()->ListedContact(row, &position)) {
+    if (!StringGrid1->Cells()->ListedContact(row, &position)) {
         note_->Show(QStringLiteral("В этой строке нет контакта"));
         return;
     }
@@ -166,7 +166,7 @@ void TForm1::N18Click() {
     std::vector<db::ShownContact> shown;
     for (int row = top; row <= StringGrid1->SelectionBottom(); ++row) {
         std::size_t position = 0;
-        if (StringGrid1->gridModel()->ListedContact(row, &position))
+        if (StringGrid1->Cells()->ListedContact(row, &position))
             shown.push_back({position, {StringGrid1->Cell(1, row), StringGrid1->Cell(2, row)}});
     }
     if (shown.empty()) {

@@ -2,7 +2,6 @@
 // by ui::ExchangeCommands; here the window hands it the database in use,
 // the rows the table lists and the table's font, and lists the database
 // again after an import.
-#include <QPointer>
 
 #include "ui/Unit1.h"
 #include "ui/exchange_commands.h"

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "database/database_form.h"
-#include "database/sort.h"
 #include "settings/table_view_settings.h"
 #include "ui/Unit1.h"
 #include "ui/database_info_window.h"

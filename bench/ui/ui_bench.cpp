@@ -19,7 +19,6 @@
 //     --smoke: 1 000 contacts, one run of each
 //     --huge:  also opens a file of one line of that many MiB
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,7 +27,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,12 +40,10 @@
 #include "database/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
 
 namespace {
@@ -91,14 +87,7 @@ void UseDatabase(const QString& path) {
     settings::WriteDatabasePath(QFile::encodeName(path).toStdString());
 }
 
-// The four windows as the program makes them.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    Windows() { form1.SetSecondaryWindows(&form2, &form3, &form4); }
-};
+using Windows = ui::ProgramWindows;
 
 // Lets the window handle what the last step caused: layout, the view's
 // reaction to the model's signals, painting.

@@ -11,7 +11,7 @@
 
 #include "database/database_io.h"
 #include "database/directory.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 #include "file_test_support.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(DirectoryShownTest, ReplacedContactGoesToItsSortedPlace) {
         const std::optional<std::size_t> placed =
             directory_.ReplaceShown(Shown(c.position), c.replacement);
         EXPECT_EQ(ReadBytes(path_), Written(c.after));
-        EXPECT_EQ(directory_.contacts().to_vector(), c.after);
+        EXPECT_EQ(directory_.contacts().ToVector(), c.after);
         ASSERT_TRUE(placed.has_value());
         EXPECT_EQ(*placed, c.placed);
         EXPECT_EQ(directory_.contacts().at(*placed), c.replacement);
@@ -127,13 +127,13 @@ TEST_F(DirectoryShownTest, ReplacingInAFileNotInTheWrittenForm) {
         const db::ContactList read = db::ReadAllContacts(path_);
         if (read.empty()) continue;
         const std::size_t position = random() % read.size();
-        std::vector<Contact> expected = read.to_vector();
+        std::vector<Contact> expected = read.ToVector();
         expected[position] = {"N", "7"};
         db::ContactList sorted = db::ContactList::from(expected);
         db::SelectionSortByName(sorted);
         ASSERT_TRUE(directory_.ReplaceShown({position, read.at(position)}, {"N", "7"}))
             << testing::PrintToString(bytes);
-        ASSERT_EQ(ReadBytes(path_), Written(sorted.to_vector())) << testing::PrintToString(bytes);
+        ASSERT_EQ(ReadBytes(path_), Written(sorted.ToVector())) << testing::PrintToString(bytes);
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(DirectoryShownTest, DeletesExactlyTheContactsShown) {
         for (std::size_t p : c.positions) shown.push_back(Shown(p));
         EXPECT_TRUE(directory_.DeleteShown(shown));
         EXPECT_EQ(ReadBytes(path_), Written(c.after));
-        EXPECT_EQ(directory_.contacts().to_vector(), c.after);
+        EXPECT_EQ(directory_.contacts().ToVector(), c.after);
     }
 }
 

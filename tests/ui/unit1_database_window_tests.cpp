@@ -2,7 +2,6 @@
 // not in the written form, its folder, and "Упорядочить" answered each way.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "tests/ui/unit1_fixture.h"
 #include "ui/database_info_window.h"

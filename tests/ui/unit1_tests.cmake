@@ -18,9 +18,3 @@ target_link_libraries(ui_unit1_tests PRIVATE phonebook_ui phonebook_qt_test_main
 phonebook_warnings(ui_unit1_tests)
 gtest_discover_tests(ui_unit1_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                      DISCOVERY_TIMEOUT 60)
-
-# Shows the main window with chosen entries opened, for looking at them;
-# tests/ui/unit1_screens.sh photographs it under a virtual display.
-add_executable(ui_unit1_show unit1_show.cpp)
-target_link_libraries(ui_unit1_show PRIVATE phonebook_ui)
-phonebook_warnings(ui_unit1_show)

@@ -3,10 +3,10 @@
 # keyboard, with a name being edited in the table, with the found text of
 # an as-you-type search marked, the "Таблица" window and the "БД" window
 # under a virtual display, on a small database of its own.
-#   tests/ui/unit1_screens.sh BUILD_DIR OUTPUT_FOLDER
+#   scripts/screens/unit1_screens.sh BUILD_DIR OUTPUT_FOLDER
 # Needs xvfb-run and ImageMagick's import (scripts/setup.sh --screens).
 set -euo pipefail
-show=$(cd "$1" && pwd)/tests/ui/ui_unit1_show
+show=$(cd "$1" && pwd)/scripts/screens/ui_unit1_show
 out=$2
 mkdir -p "$out"
 export ASAN_OPTIONS=detect_leaks=0

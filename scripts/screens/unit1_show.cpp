@@ -8,28 +8,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/app_icon.h"
-#include "ui/font_substitutions.h"
+#include "ui/application_setup.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
-#include "ui/table_popup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    ui::InstallPopupAccessibility();
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-    ui::RegisterFontSubstitutions();
-    QApplication::setWindowIcon(ui::ApplicationIcon());
+    ui::SetUpApplication();
 
     QStringList commands;
     int quitAfter = 0;
@@ -40,11 +28,8 @@ int main(int argc, char** argv) {
             commands << arg;
     }
 
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    form1.SetSecondaryWindows(&form2, &form3, &form4);
+    ui::ProgramWindows windows;
+    TForm1& form1 = windows.form1;
     form1.show();
 
     // Keys as a user presses them, to the widget that would have the

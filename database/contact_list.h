@@ -60,7 +60,7 @@ public:
 
     // Removes every contact for which keep(name, phone) is false, keeping order.
     template <class Pred>
-    void keep_if(Pred keep) {
+    void KeepIf(Pred keep) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < records_.size(); ++i)
             if (keep(name(i), phone(i))) records_[out++] = records_[i];
@@ -80,7 +80,7 @@ public:
         if (a != b) inByteOrder_ = false;
     }
 
-    std::vector<Contact> to_vector() const;
+    std::vector<Contact> ToVector() const;
     static ContactList from(const std::vector<Contact>& contacts);
 
     friend bool operator==(const ContactList& a, const ContactList& b);
