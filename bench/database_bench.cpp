@@ -223,6 +223,28 @@ void BM_DeleteContacts(benchmark::State& state) {
     });
 }
 
+// Taking an addition back: one read under the lock, the hash of the whole
+// file checked, the added contact's stretch taken out, one replace. Its
+// floor is the addition itself, which also reads once and replaces once.
+void BM_UndoAddContact(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        const db::Contact added{bench::ToWindows1251("Петрова Ольга Игоревна, бухгалтер"),
+                                "(812) 555-01-23"};
+        db::Directory directory = Bound(s);
+        for (auto _ : st) {
+            st.PauseTiming();
+            directory.Add(added);
+            st.ResumeTiming();
+            if (directory.Undo() != db::Directory::StepResult::Done) {
+                st.SkipWithError("undo refused");
+                break;
+            }
+        }
+        // What the history holds then: the contact, to be redone.
+        st.counters["kept_bytes"] = static_cast<double>(directory.History().KeptBytes());
+    });
+}
+
 // The least a key press can cost: the file read into a buffer kept from one
 // press to the next, and a case-free scan of its bytes for "Иванов" that
 // tests sixteen starts at a time by their first two bytes, each in both
@@ -436,6 +458,7 @@ BENCHMARK(BM_IncrementalSearchPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisec
 BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);

@@ -63,18 +63,23 @@ const ContactList& Directory::List() {
 // The one place that changes a database: the file is opened for appending,
 // which locks it against every other reader and writer, read whole, changed
 // in memory and replaced while still held, so that no other copy writes in
-// between and a failure leaves the file as it was.
+// between and a failure leaves the file as it was. A change may add
+// contacts, drop and reorder them; the history finds the bytes read where
+// they were, or reads them again.
 template <class Change>
 const ContactList& Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
+    const ChangeMark mark = MarkBeforeChange(writtenForm);
     bool changed = true;
     if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
         changed = change(writtenForm);
     else
         change(writtenForm);
     if (!changed) return contacts_;
+    // Kept for undo only once it is in the file.
+    ChangeHistory::Entry entry = DescribeChange(mark, held);
     try {
         ReplaceContents(path, contacts_, &held);
     } catch (...) {
@@ -87,6 +92,7 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
         }
         throw;
     }
+    history_.Push(std::move(entry));
     return contacts_;
 }
 
@@ -220,7 +226,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         // Its own copy: held from the read to the replace, like an addition.
         ReadChangeReplace([](bool) {});
         remember();
-        file_.Bind(path);
+        Bind(path);
         return SaveResult::Saved;
     }
     const bool existed = Exists(path);
@@ -236,7 +242,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         }
         throw;
     }
-    file_.Bind(path);
+    Bind(path);
     return SaveResult::Saved;
 }
 

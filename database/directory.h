@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "database/byte_buffer.h"
+#include "database/change_history.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
+#include "database/file_platform.h"
 #include "database/search.h"
 
 namespace db {
@@ -33,8 +35,12 @@ struct ShownContact {
 
 class Directory {
 public:
-    // Binds the path without touching the file system.
-    void Bind(std::string path) { file_.Bind(std::move(path)); }
+    // Binds the path without touching the file system. The history of
+    // changes belongs to the database in use: binding starts a new one.
+    void Bind(std::string path) {
+        history_.Clear();
+        file_.Bind(std::move(path));
+    }
     const DatabaseFile& File() const { return file_; }
 
     // The contacts the last operation read or wrote. Valid until the next
@@ -99,7 +105,38 @@ public:
     SaveResult SaveAs(const std::string& path, const std::function<bool()>& confirmReplace,
                       const std::function<void()>& remember);
 
+    // ---- undo and redo (directory_undo.cpp) ----------------------------
+    //
+    // Every change above is kept in the history. Undo takes the last one
+    // back, Redo makes the last one taken back again, each in one locked
+    // read and replace, byte for byte. Refused, with nothing written, when
+    // the file does not hold exactly what the step expects (another program
+    // changed it); the contacts are then those read. Either way contacts()
+    // is the file as it now is.
+    enum class StepResult { Done, Nothing, Refused };
+    StepResult Undo();
+    StepResult Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void ForgetHistory() { history_.Clear(); }
+    const ChangeHistory& History() const { return history_; }
+    // After a step that was done: the position in contacts() of the first
+    // contact it changed (contacts().size() when it changed the end).
+    std::size_t StepContact() const { return stepContact_; }
+
 private:
+    // The file's state before a change, taken right after its read.
+    struct ChangeMark {
+        bool writtenForm;
+        ContentState before;
+    };
+    ChangeMark MarkBeforeChange(bool writtenForm) const;
+    // What the change makes of the file, taken before the replace.
+    ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
+    StepResult TakeStep(bool undo);
+    // contacts_ from the whole content of the file in `bytes`.
+    void ListContent(ByteBuffer& bytes);
+
     // Reads the bound file held for writing into contacts_, changes them
     // and puts them in the file's place, the file held throughout. A change
     // that returns false leaves the file as it is.
@@ -110,6 +147,8 @@ private:
     ContactList contacts_;
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
+    ChangeHistory history_;
+    std::size_t stepContact_ = 0;
 };
 
 }  // namespace db

@@ -105,6 +105,7 @@ void TForm1::ConnectEvents() {
     }
     SetUpViewCommands();
     SetUpEditCommands();
+    SetUpUndoCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -204,6 +205,9 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
 }
 
 void TForm1::N2Click() {
+    // A new database is on its way: the changes so far are not to be
+    // taken back into it.
+    directory_.ForgetHistory();
     ShowIfHidden(form3_);
     StringGrid1->ClearShownRows();
 }

@@ -95,11 +95,10 @@ public:
     void OpenDatabaseFolderClick();
     void SortDatabaseClick();
 
-    // Receives the bytes that a rewrite of the whole database replaced, so
-    // that the change can be taken back.
-    void SetRewriteObserver(std::function<void(std::string replaced)> observer) {
-        rewriteObserver_ = std::move(observer);
-    }
+    // The table's undo and redo (unit1_undo_commands.cpp): every change
+    // this run made to the database in use, taken back or made again.
+    void N25Click();  // "Отменить"
+    void N26Click();  // "Повторить"
 
     // Changing contacts in the table itself (unit1_edit_commands.cpp).
     void N17Click();  // "Добавить": a new contact typed into the row after the listing
@@ -130,6 +129,9 @@ private:
     void RememberColumns();
     void ShowDatabaseForm();
     void ConnectTableSettings();
+    // The keys of "Отменить" and "Повторить".
+    void SetUpUndoCommands();
+    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
     void SetUpEditCommands();
@@ -212,7 +214,6 @@ private:
     // set by the program itself are not the user's.
     QTimer* columnsRest_ = nullptr;
     bool settingColumns_ = false;
-    std::function<void(std::string replaced)> rewriteObserver_;
     ui::RowEditor* rowEditor_ = nullptr;
     // The contact an open edit changes, as its row showed it.
     db::ShownContact editShown_;

@@ -111,7 +111,6 @@ public:
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     int CurrentColumn() const;
     int CurrentRow() const;
-
     // Makes (column, row) the current cell, alone in the selection, and
     // shows it; the selection handler learns of it as of a click.
     void SetCurrentCell(int column, int row);

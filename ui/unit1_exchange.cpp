@@ -22,7 +22,7 @@ db::ContactList TForm1::ListedContacts() const {
 }
 
 void TForm1::N21Click() {
-    if (Exchange()->Import(DatabaseFile())) ShowAllContacts();
+    if (Exchange()->Import(directory_)) ShowAllContacts();
 }
 
 void TForm1::N22Click() {

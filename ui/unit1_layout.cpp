@@ -200,6 +200,9 @@ void TForm1::BuildMenus() {
     AddAction(PopupMenu1, "N17", QStringLiteral("Добавить"));
     AddAction(PopupMenu1, "N18", QStringLiteral("Удалить"));
     AddAction(PopupMenu1, "N19", QStringLiteral("Редактировать"));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N24"));
+    AddAction(PopupMenu1, "N25", QStringLiteral("Отменить"));
+    AddAction(PopupMenu1, "N26", QStringLiteral("Повторить"));
 }
 
 void TForm1::BuildLayout() {

@@ -183,8 +183,7 @@ void TForm1::SortDatabaseClick() {
                        "поля? Всё, что стоит в файле за знаком конца (байт 26), пропадёт."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    std::string replaced;
-    ListContacts(directory_.Sort(rewriteObserver_ ? &replaced : nullptr));
-    if (rewriteObserver_) rewriteObserver_(std::move(replaced));
+    // The history keeps what the rewrite replaced, for "Отменить".
+    ListContacts(directory_.Sort());
     ShowDatabaseForm();
 }
