@@ -1,9 +1,10 @@
+#include "database/contact_list.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "database/byte_scan.h"
-#include "database/contact.h"
 
 namespace db {
 
@@ -20,6 +21,34 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
     bytes_.Append("\r\n");
     bytes_.Append(phone);
     bytes_.Append("\r\n");
+}
+
+void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_view phone) {
+    if (i >= records_.size()) throw std::out_of_range("no contact at this position");
+    if (name.size() > kMaxField || phone.size() > kMaxField)
+        throw std::length_error("contact field longer than 4 GiB");
+    // The record moves only once its bytes are all there.
+    const Record record{bytes_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(phone.size())};
+    bytes_.Append(name);
+    bytes_.Append("\r\n");
+    bytes_.Append(phone);
+    bytes_.Append("\r\n");
+    records_[i] = record;
+    inByteOrder_ = false;
+}
+
+void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
+    std::size_t out = 0;
+    std::size_t next = 0;  // the next position to remove
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            continue;
+        }
+        records_[out++] = records_[i];
+    }
+    records_.resize(out);
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
@@ -41,7 +70,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     inByteOrder_ = false;
 }
 
-std::vector<Contact> ContactList::to_vector() const {
+std::vector<Contact> ContactList::ToVector() const {
     std::vector<Contact> out;
     out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));

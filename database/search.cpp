@@ -6,9 +6,10 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <utility>
 
 #include "database/byte_scan.h"
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 
 namespace db {
 
@@ -249,6 +250,8 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
     }
 
     const Matcher matcher(text, caseFree);
+    result.text = std::move(text);
+    result.caseFree = caseFree;
 #if defined(__SSE2__)
     if (contacts.InByteOrder()) {
         matcher.ScanInByteOrder(contacts, field, result.matches);

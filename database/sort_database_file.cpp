@@ -1,5 +1,6 @@
+#include "database/sort_database_file.h"
+
 #include "database/directory.h"
-#include "database/sort.h"
 
 namespace db {
 

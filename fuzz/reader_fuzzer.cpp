@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"

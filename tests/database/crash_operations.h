@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "database/contact.h"
 #include "database/contact_edit.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 
 namespace crashtest {

@@ -9,7 +9,8 @@
 #endif
 
 #include "database/database_io.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
+#include "database/sort_database_file.h"
 #include "tests/database/file_test_support.h"
 
 namespace filetest {

@@ -5,6 +5,8 @@ add_executable(database_file_tests
   append_test.cpp
   add_delete_test.cpp
   add_contacts_test.cpp
+  undo_test.cpp
+  directory_shown_test.cpp
   locking_test.cpp
   io_error_test.cpp
   state_folder.cpp

@@ -113,7 +113,7 @@ std::vector<Contact> ParseInChunks(std::string_view bytes, std::size_t chunk) {
         parser.Feed(bytes.substr(pos, n));
         pos += n;
     }
-    return contacts.to_vector();
+    return contacts.ToVector();
 }
 
 std::vector<Contact> ReadOneAtATime(const std::string& path) {
@@ -137,8 +137,8 @@ TEST(Reading, EveryPathReadsByTheRules) {
         SCOPED_TRACE(c.label);
         const std::string path = dir.path("db.dat");
         WriteBytes(path, c.bytes);
-        EXPECT_EQ(db::ParseDatabaseBytes(c.bytes).to_vector(), c.contacts);
-        EXPECT_EQ(db::ReadAllContacts(path).to_vector(), c.contacts);
+        EXPECT_EQ(db::ParseDatabaseBytes(c.bytes).ToVector(), c.contacts);
+        EXPECT_EQ(db::ReadAllContacts(path).ToVector(), c.contacts);
         EXPECT_EQ(ReadOneAtATime(path), c.contacts);
         EXPECT_EQ(ReadBytes(path), c.bytes) << "reading changed the file";
     }
@@ -232,7 +232,7 @@ TEST(Reading, LongLinesAndManyRecordsAcrossReadBuffers) {
     for (Contact& c : expected)
         if (!c.name.empty() && c.name.back() == '\r') c.name.pop_back();
     WriteBytes(path, bytes);
-    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), expected);
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), expected);
     EXPECT_EQ(ReadOneAtATime(path), expected);
 }
 
@@ -241,7 +241,7 @@ TEST(Reading, ThroughTheBinding) {
     WriteBytes(dir.path("db.dat"), "A\r\n1\r\n");
     db::DatabaseFile file;
     file.Bind(dir.path("db.dat"));
-    EXPECT_EQ(db::ReadAllContacts(file).to_vector(), (std::vector<Contact>{{"A", "1"}}));
+    EXPECT_EQ(db::ReadAllContacts(file).ToVector(), (std::vector<Contact>{{"A", "1"}}));
     db::ContactReader reader(file);
     Contact contact;
     EXPECT_TRUE(reader.Next(contact));
@@ -296,7 +296,7 @@ TEST(Reading, ReadOnlyFileReads) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
     WriteBytes(path, "A\r\n1\r\n", 0444);
-    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), (std::vector<Contact>{{"A", "1"}}));
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), (std::vector<Contact>{{"A", "1"}}));
 }
 
 // Open for reading means open until closed: a reader keeps writers out for

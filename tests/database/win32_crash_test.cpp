@@ -128,7 +128,7 @@ int Check(const std::string& path, long done, bool inPlace, std::size_t& lost) {
     if (inPlace) refused = std::make_unique<NewFilesRefused>(ERROR_ACCESS_DENIED);
     std::vector<Contact> found;
     lost = 0;
-    if (ErrorCode([&] { found = db::ReadAllContacts(path).to_vector(); }) != 0) return 3;
+    if (ErrorCode([&] { found = db::ReadAllContacts(path).ToVector(); }) != 0) return 3;
     const std::vector<Contact> before = State(done);
     int verdict = 2;
     if (found == before)

@@ -16,7 +16,7 @@
 #include "database/database_io.h"
 #include "database/file_primitives.h"
 #include "database/file_win32.h"
-#include "database/sort.h"
+#include "database/sort_database_file.h"
 #include "file_test_support.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(Win32Files, AnyFileNameWorks) {
         db::AppendContact(Bound(path), {"A", "1"});
         db::RewriteDatabase(path, List({{"B", "2"}, {"A", "1"}}));
         db::SortDatabaseFile(Bound(path));
-        EXPECT_EQ(db::ReadAllContacts(path).to_vector(),
+        EXPECT_EQ(db::ReadAllContacts(path).ToVector(),
                   (std::vector<Contact>{{"A", "1"}, {"B", "2"}}));
         EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\n");
     }

@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -97,6 +96,15 @@ long ValuesInKey() {
                                               nullptr, &values, nullptr, nullptr, nullptr, nullptr);
     ::RegCloseKey(key);
     return status == ERROR_SUCCESS ? static_cast<long>(values) : -1;
+}
+#endif
+
+#ifndef _WIN32
+// The store's file is the one the README names, whose name every test here
+// works out for itself.
+TEST_F(DatabasePathSettingTest, StoreLivesInTheConfigurationFolderAsSoftwareQuilmaro) {
+    EXPECT_EQ(settings::StoreFileName(), StoreFile());
+    EXPECT_FALSE(QFileInfo::exists(KeyFolder())) << "naming the file creates nothing";
 }
 #endif
 

@@ -22,14 +22,14 @@ namespace {
 // Every code the file layer maps a system error to, and those it raises
 // itself.
 std::vector<int> ProducibleCodes() {
-    std::vector<int> codes = {db::kFileNotFound, db::kPathNotFound, db::kAccessDenied,
-                              db::kSharingViolation, db::kFileNotBound};
+    std::vector<int> codes = {db::kFileNotFound,     db::kPathNotFound, db::kAccessDenied,
+                              db::kSharingViolation, db::kFileNotBound, db::kGeneralFailure};
 #ifdef _WIN32
     // The system's own codes that its file calls give.
-    codes.insert(codes.end(), {6, 8, 19, 21, 33, 39, 80, 87, 112, 123, 145, 170, 206, 223, 1117,
-                               1175, 1176});
+    codes.insert(codes.end(),
+                 {6, 8, 19, 21, 33, 39, 80, 87, 112, 123, 145, 170, 206, 223, 1117, 1175, 1176});
 #else
-    for (int error = 0; error < 200; ++error) codes.push_back(db::WindowsCodeFromErrno(error));
+    for (const db::ErrnoCode& entry : db::ErrnoCodes()) codes.push_back(entry.code);
 #endif
     return codes;
 }

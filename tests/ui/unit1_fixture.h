@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -24,14 +26,16 @@
 
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
+#include "settings/settings_store.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/application_title.h"
+#include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/string_grid.h"
-#include "ui/unit1_bit_btn.h"
 
 // Failures show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -79,9 +83,9 @@ inline Rows Example() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The remembered path lives in this process's temporary folder.
+        // The remembered path lives in this process's own store.
         const QString store = StoreFile();
-        ASSERT_TRUE(store.startsWith(QDir::tempPath())) << store.toStdString();
+        ASSERT_TRUE(IsTestStore(store)) << store.toStdString();
         ASSERT_TRUE(dir_.isValid());
         ui::Dialogs::ClearHistory();
     }
@@ -126,24 +130,33 @@ protected:
         return settings::FileNameFromBytes(settings::ReadDatabasePath());
     }
 
-    // The file that holds the remembered path: the one QSettings keeps for
-    // Software/Quilmaro, with the suffix the program gives it.
+    // Never the user's own settings: a file in this process's temporary
+    // folder, or on Windows a registry key of the test's own.
+    static bool IsTestStore(const QString& store) {
+#ifdef _WIN32
+        return !store.endsWith(QStringLiteral("\\Software\\Quilmaro"));
+#else
+        return store.startsWith(QDir::tempPath());
+#endif
+    }
+
+    // The file (on Windows the registry key) that holds the remembered path.
     static QString StoreFile() {
-        const QFileInfo ini(QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                      QStringLiteral("Software"), QStringLiteral("Quilmaro"))
-                                .fileName());
-        const QString file = ini.dir().filePath(ini.completeBaseName() + QStringLiteral(".conf"));
-        // Never the user's own settings.
-        EXPECT_TRUE(file.startsWith(QDir::tempPath())) << file.toStdString();
+        const QString file = settings::StoreFileName();
+        EXPECT_TRUE(IsTestStore(file)) << file.toStdString();
         return file;
     }
 
     // Nothing remembered, as on the first start.
     static void ForgetPath() {
+#ifdef _WIN32
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, settings::RegistryKey().c_str());
+#else
         const QString file = StoreFile();
         QDir(file).removeRecursively();
         QFile::remove(file);
         ASSERT_FALSE(QFileInfo::exists(file));
+#endif
     }
 
     // The store as another program may have left it; each write gets a later
@@ -181,10 +194,18 @@ protected:
     }
 
 public:
-    TForm1& Form() { return *form1_; }
-    TForm2& Form2() { return *form2_; }
-    TForm3& Form3() { return *form3_; }
-    TForm4& Form4() { return *form4_; }
+    TForm1& Form() {
+        return *form1_;
+    }
+    TForm2& Form2() {
+        return *form2_;
+    }
+    TForm3& Form3() {
+        return *form3_;
+    }
+    TForm4& Form4() {
+        return *form4_;
+    }
 
 protected:
     template <class T>
@@ -194,10 +215,18 @@ protected:
         return child;
     }
 
-    ui::StringGrid* Grid() { return Find<ui::StringGrid>("StringGrid1"); }
-    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
-    QLabel* Label(const char* name) { return Find<QLabel>(name); }
-    ui::BitBtn* Button(const char* name) { return Find<ui::BitBtn>(name); }
+    ui::StringGrid* Grid() {
+        return Find<ui::StringGrid>("StringGrid1");
+    }
+    QLineEdit* Edit(const char* name) {
+        return Find<QLineEdit>(name);
+    }
+    QLabel* Label(const char* name) {
+        return Find<QLabel>(name);
+    }
+    ui::BitBtn* Button(const char* name) {
+        return Find<ui::BitBtn>(name);
+    }
 
     // Chooses a menu entry the way a user does: it must exist and be enabled.
     void Choose(const char* name) {
@@ -213,7 +242,9 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    QString Cell(int column, int row) { return ui::FromCp1251(Grid()->Cell(column, row)); }
+    QString Cell(int column, int row) {
+        return ui::FromCp1251(Grid()->Cell(column, row));
+    }
 
     // Rows 1 to `rows` as (number, name, phone) texts.
     std::vector<std::vector<QString>> Table(int rows) {
@@ -270,15 +301,23 @@ protected:
         return texts;
     }
 
-    static std::vector<QString> Only(const QString& text) { return {text}; }
+    static std::vector<QString> Only(const QString& text) {
+        return {text};
+    }
 
     static QString Count(int n) {
         return QStringLiteral("В базе данный содержится %1 контакта(ов)").arg(n);
     }
-    static QString Found(int n) { return QStringLiteral("Найдено %1 контакта(ов)").arg(n); }
+    static QString Found(int n) {
+        return QStringLiteral("Найдено %1 контакта(ов)").arg(n);
+    }
 
-    static QString NameHeading() { return QStringLiteral("Название организации, отдела, Ф.И.О."); }
-    static QString PhoneHeading() { return QStringLiteral("Номер телефона"); }
+    static QString NameHeading() {
+        return QStringLiteral("Название организации, отдела, Ф.И.О.");
+    }
+    static QString PhoneHeading() {
+        return QStringLiteral("Номер телефона");
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<TForm1> form1_;

@@ -120,6 +120,8 @@ TEST_F(ViewTest, FontThatCannotBeStoredIsNotTaken) {
 }
 #endif  // !_WIN32
 
+#ifndef _WIN32
+// (Written into the INI store.)
 // A stored value this program would not have written is ignored: the table
 // opens in the window's own font, with no error.
 TEST_F(ViewTest, BadStoredFontIsIgnored) {
@@ -142,6 +144,7 @@ TEST_F(ViewTest, BadStoredFontIsIgnored) {
         ExpectRows(Example(), 14);
     }
 }
+#endif  // !_WIN32
 
 TEST_F(ViewTest, TableSettingsAreTakenAtOnceAndRememberedBetweenRuns) {
     Choose("N12");
