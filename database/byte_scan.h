@@ -73,6 +73,15 @@ inline const char* FindLineByte(const char* p, const char* end) {
     return end;
 }
 
+// The bits set. Written out, because the baseline processor has no
+// population count instruction and the compiler's fallback is a call.
+inline std::size_t CountBits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Where the CRs, LFs and bytes 26 stand among 64 bytes, one bit each.
 struct LineMasks {
     std::uint64_t cr = 0;
@@ -116,6 +125,43 @@ inline LineMasks LineMasksAt(const char* p, std::size_t length = 64) {
     }
     return masks;
 }
+
+// Checks bytes for the written form of a database file (CR LF after every
+// line, no other CR or LF, no byte 26) block by block as they arrive, so
+// that each block is checked while it is still in the cache, and counts
+// the lines.
+class WrittenFormCheck {
+public:
+    // Checks the whole 64-byte blocks of data[0, end) not checked yet.
+    void Advance(const char* data, std::size_t end) {
+        for (; ok_ && checked_ + 64 <= end; checked_ += 64) Block(data + checked_, 64);
+    }
+    // Checks the rest of data[0, size): whether all of it is in the form,
+    // ending with a line end (or empty).
+    bool Finish(const char* data, std::size_t size) {
+        Advance(data, size);
+        if (ok_ && checked_ < size) Block(data + checked_, size - checked_);
+        checked_ = size;
+        return ok_ && carry_ == 0 && (size == 0 || data[size - 1] == kLf);
+    }
+    std::size_t lines() const { return lines_; }
+
+private:
+    void Block(const char* p, std::size_t length) {
+        const LineMasks m = LineMasksAt(p, length);
+        if (m.mark != 0 || m.lf != ((m.cr << 1) | carry_)) {
+            ok_ = false;
+            return;
+        }
+        carry_ = m.cr >> 63;
+        lines_ += CountBits(m.cr);
+    }
+
+    std::size_t checked_ = 0;
+    std::size_t lines_ = 0;
+    std::uint64_t carry_ = 0;  // a CR in the last byte of the block before
+    bool ok_ = true;
+};
 
 // Calls at(offset) for every LF, CR and byte 26 of `bytes`, in order, 64
 // bytes to a test where the processor allows; stops as soon as at returns

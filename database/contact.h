@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/byte_buffer.h"
+#include "database/byte_scan.h"
 
 namespace db {
 
@@ -32,14 +33,16 @@ class ContactList {
 public:
     ContactList() = default;
 
-    std::size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
+    std::size_t size() const { return indexed_ ? records_.size() : count_; }
+    bool empty() const { return size() == 0; }
 
     std::string_view name(std::size_t i) const {
+        Index();
         const Record& r = records_[i];
         return {bytes_.data() + r.offset, r.nameLength};
     }
     std::string_view phone(std::size_t i) const {
+        Index();
         const Record& r = records_[i];
         return {bytes_.data() + r.offset + r.nameLength + kLineEnd, r.phoneLength};
     }
@@ -61,6 +64,7 @@ public:
     // Removes every contact for which keep(name, phone) is false, keeping order.
     template <class Pred>
     void keep_if(Pred keep) {
+        Index();
         std::size_t out = 0;
         for (std::size_t i = 0; i < records_.size(); ++i)
             if (keep(name(i), phone(i))) records_[out++] = records_[i];
@@ -68,6 +72,7 @@ public:
     }
 
     void swap(std::size_t a, std::size_t b) {
+        Index();
         std::swap(records_[a], records_[b]);
         if (a != b) inByteOrder_ = false;
     }
@@ -88,8 +93,12 @@ public:
     std::string_view Bytes() const { return bytes_.view(); }
     // Where contact i's bytes begin in Bytes(), and where its phone line
     // ends (behind its CR LF).
-    std::size_t BeginOf(std::size_t i) const { return records_[i].offset; }
+    std::size_t BeginOf(std::size_t i) const {
+        Index();
+        return records_[i].offset;
+    }
     std::size_t EndOf(std::size_t i) const {
+        Index();
         const Record& r = records_[i];
         return r.offset + r.nameLength + r.phoneLength + 2 * kLineEnd;
     }
@@ -103,8 +112,17 @@ public:
     // Makes the list a view of its buffer when the buffer holds a database
     // file in the written form: CR LF after every line, no other CR or LF,
     // no byte 26, an even number of lines. Returns false otherwise and the
-    // list stays empty.
+    // list stays empty. Only the form is checked and the contacts counted
+    // here; where each one lies is found when a field is first asked for,
+    // so that a search, which scans Bytes() as lines, needs no records.
     bool IndexWrittenForm();
+    // The same, going on from a check that has seen the buffer's first
+    // bytes already (as a reader checks each chunk it reads).
+    bool IndexWrittenForm(scan::WrittenFormCheck& check);
+    // Whether the records are made; false for a list read in the written
+    // form whose fields nobody has asked for yet. Bytes() is then exactly
+    // the written form.
+    bool Indexed() const { return indexed_; }
 
 private:
     static constexpr std::size_t kLineEnd = 2;  // CR LF
@@ -114,7 +132,15 @@ private:
         std::uint32_t phoneLength;
     };
     ByteBuffer bytes_;
-    std::vector<Record> records_;
+    // Makes the records of a list read in the written form.
+    void Index() const {
+        if (!indexed_) MakeRecords();
+    }
+    void MakeRecords() const;
+
+    mutable std::vector<Record> records_;
+    mutable bool indexed_ = true;
+    std::size_t count_ = 0;  // the contacts while not indexed
     bool inByteOrder_ = true;
 };
 

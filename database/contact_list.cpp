@@ -12,6 +12,7 @@ constexpr std::size_t kMaxField = std::numeric_limits<std::uint32_t>::max();
 }
 
 void ContactList::push_back(std::string_view name, std::string_view phone) {
+    Index();
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
     records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
@@ -23,6 +24,7 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
+    Index();
     bytes_.Reserve(bytes + 2 * kLineEnd * contacts);
     records_.reserve(contacts);
 }
@@ -30,10 +32,12 @@ void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
 void ContactList::clear() {
     bytes_.Clear();
     records_.clear();
+    indexed_ = true;
     inByteOrder_ = true;
 }
 
 void ContactList::reorder(const std::vector<std::size_t>& positions) {
+    Index();
     std::vector<Record> reordered;
     reordered.reserve(positions.size());
     for (std::size_t p : positions) reordered.push_back(records_.at(p));
@@ -62,6 +66,7 @@ bool operator==(const ContactList& a, const ContactList& b) {
 }
 
 bool ContactList::IsWrittenForm() const {
+    if (!indexed_) return true;
     if (!inByteOrder_) return false;
     if (records_.empty()) return bytes_.size() == 0;
     // In byte order, nothing removed: each contact starts where the one
@@ -74,48 +79,58 @@ bool ContactList::IsWrittenForm() const {
 
 ByteBuffer& ContactList::StorageForReading() {
     records_.clear();
+    indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
 }
 
-// The written form is checked 64 bytes at a time: no byte 26, and an LF
-// right behind every CR and nowhere else. Only the CRs, one per line, are
-// then visited one by one.
 bool ContactList::IndexWrittenForm() {
+    scan::WrittenFormCheck check;
+    return IndexWrittenForm(check);
+}
+
+// The CRs, one per line, count the contacts; the records are made only when
+// a field is asked for.
+bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
     records_.clear();
+    indexed_ = true;
     inByteOrder_ = true;
-    const std::string_view bytes = bytes_.view();
-    const std::size_t size = bytes.size();
+    // No field of a smaller file can be too long for a record; a larger
+    // one takes the parser's way, which checks each field.
+    if (bytes_.size() > kMaxField) return false;
+    if (!check.Finish(bytes_.data(), bytes_.size()) || check.lines() % 2 != 0) return false;
+    indexed_ = false;
+    count_ = check.lines() / 2;
+    return true;
+}
+
+// Only for bytes IndexWrittenForm has taken: every CR ends a line.
+void ContactList::MakeRecords() const {
+    std::vector<Record> records = std::move(records_);
+    records.clear();
+    records.reserve(count_);
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
     std::size_t lineStart = 0;
+    std::size_t nameStart = 0;
     bool haveName = false;
-    std::size_t nameLength = 0;
-    std::uint64_t carry = 0;  // a CR in the last byte of the block before
     for (std::size_t block = 0; block < size; block += 64) {
         const std::size_t length = std::min<std::size_t>(64, size - block);
-        const scan::LineMasks m = scan::LineMasksAt(bytes.data() + block, length);
-        if (m.mark != 0 || m.lf != ((m.cr << 1) | carry)) break;
-        carry = m.cr >> 63;
-        for (std::uint64_t cr = m.cr; cr != 0; cr &= cr - 1) {
+        for (std::uint64_t cr = scan::LineMasksAt(data + block, length).cr; cr != 0; cr &= cr - 1) {
             const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
-            const std::size_t lineLength = pos - lineStart;
-            if (lineLength > kMaxField) {
-                records_.clear();
-                return false;
+            if (haveName) {
+                const std::size_t nameLength = lineStart - kLineEnd - nameStart;
+                records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                                   static_cast<std::uint32_t>(pos - lineStart)});
+            } else {
+                nameStart = lineStart;
             }
-            if (haveName)
-                records_.push_back({lineStart - nameLength - kLineEnd,
-                                    static_cast<std::uint32_t>(nameLength),
-                                    static_cast<std::uint32_t>(lineLength)});
-            else
-                nameLength = lineLength;
             haveName = !haveName;
             lineStart = pos + kLineEnd;
         }
-        if (block + length == size && carry == 0 && !haveName && lineStart == size) return true;
     }
-    if (size == 0) return true;
-    records_.clear();
-    return false;
+    records_ = std::move(records);
+    indexed_ = true;
 }
 
 }  // namespace db

@@ -1,7 +1,10 @@
 #include "database/search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -170,6 +173,52 @@ public:
         }
     }
 
+    // A list read in the written form and not indexed: its bytes are
+    // scanned as lines, counted by their LFs 64 bytes at a time, and
+    // onHit(q, line) is called for every start q, in ascending order, where
+    // the whole text matches within the bytes; `line` counts from 0.
+    template <class OnHit>
+    void ScanLines(std::string_view all, OnHit onHit) const {
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(all.data());
+        const std::size_t total = all.size();
+        const std::size_t m = text_.size();
+        if (m > total) return;
+        const __m128i a0 = a0v_, b0 = b0v_, a1 = a1v_, b1 = b1v_;
+        const __m128i lf = _mm_set1_epi8(scan::kLf);
+        const bool twoBytes = m > 1;
+        const auto hits16 = [&](__m128i v0, __m128i v1) {
+            __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
+            if (twoBytes)
+                h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)));
+        };
+        std::size_t lines = 0;  // LFs before pos
+        std::size_t pos = 0;
+        for (; pos + 65 <= total; pos += 64) {
+            const unsigned char* p = bytes + pos;
+            std::uint64_t hits =
+                hits16(Load(p), Load(p + 1)) | hits16(Load(p + 16), Load(p + 17)) << 16 |
+                hits16(Load(p + 32), Load(p + 33)) << 32 | hits16(Load(p + 48), Load(p + 49)) << 48;
+            const std::uint64_t lfs = scan::Mask64(reinterpret_cast<const char*>(p), lf);
+            for (; hits != 0; hits &= hits - 1) {
+                const auto k = static_cast<unsigned>(__builtin_ctzll(hits));
+                const std::size_t q = pos + k;
+                if (q + m <= total && RestMatches(bytes + q))
+                    onHit(q, lines + scan::CountBits(lfs & ((std::uint64_t{1} << k) - 1)));
+            }
+            lines += scan::CountBits(lfs);
+        }
+        // The last starts one by one.
+        for (; pos < total; ++pos) {
+            const bool first = bytes[pos] == a0_ || bytes[pos] == b0_;
+            if (first && pos + m <= total &&
+                (m == 1 || bytes[pos + 1] == a1_ || bytes[pos + 1] == b1_) &&
+                RestMatches(bytes + pos))
+                onHit(pos, lines);
+            if (bytes[pos] == scan::kLf) ++lines;
+        }
+    }
+
 private:
     // Compares the rest at each start p + bit of `hits` that lies below `starts`.
     bool CandidatesMatch(const unsigned char* f, std::size_t p, unsigned hits,
@@ -219,8 +268,53 @@ std::vector<std::size_t> Scan(const ContactList& contacts, SearchField field, Ma
 
 }  // namespace
 
+namespace {
+
+// Whether no field can hold the text: a field of a list read in the written
+// form never holds a CR, an LF or a byte 26.
+bool HoldsLineBytes(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
+}
+
+#if defined(__SSE2__)
+// The contacts of a list in the written form whose field (line parity
+// `which`: 0 names, 1 phones) equals `text`: the lines that are the text
+// followed by CR LF.
+std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_view text,
+                                    std::size_t which) {
+    std::vector<std::size_t> found;
+    if (HoldsLineBytes(text)) return found;
+    const std::string_view bytes = contacts.Bytes();
+    std::string line(text);
+    line += "\r\n";
+    // The first line has no LF before it; every other one is looked for
+    // with the LF that begins it, so that only line starts are candidates.
+    if (which == 0 && bytes.starts_with(line)) found.push_back(0);
+    line.insert(line.begin(), scan::kLf);
+    Matcher(line, false).ScanLines(bytes, [&](std::size_t, std::size_t lineIndex) {
+        // The hit starts on the LF that ends the line before.
+        if ((lineIndex + 1) % 2 == which) found.push_back((lineIndex + 1) / 2);
+    });
+    return found;
+}
+#endif
+
+}  // namespace
+
 std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_view name,
                                      std::string_view phone) {
+#if defined(__SSE2__)
+    if (!contacts.Indexed()) {
+        // Both lists ascend: merged, a contact found by both is listed once.
+        const std::vector<std::size_t> byName = EqualLines(contacts, name, 0);
+        const std::vector<std::size_t> byPhone = EqualLines(contacts, phone, 1);
+        std::vector<std::size_t> found;
+        found.reserve(byName.size() + byPhone.size());
+        std::set_union(byName.begin(), byName.end(), byPhone.begin(), byPhone.end(),
+                       std::back_inserter(found));
+        return found;
+    }
+#endif
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < contacts.size(); ++i)
         if (contacts.name(i) == name || contacts.phone(i) == phone) found.push_back(i);
@@ -250,6 +344,19 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
 
     const Matcher matcher(text, caseFree);
 #if defined(__SSE2__)
+    if (!contacts.Indexed()) {
+        if (HoldsLineBytes(text)) return result;
+        const std::size_t which = field == SearchField::Name ? 0 : 1;
+        std::size_t last = std::numeric_limits<std::size_t>::max();
+        result.matches.reserve(contacts.size());
+        matcher.ScanLines(contacts.Bytes(), [&](std::size_t, std::size_t line) {
+            // A field is listed once, however often it holds the text.
+            if (line % 2 != which || line / 2 == last) return;
+            last = line / 2;
+            result.matches.push_back(last);
+        });
+        return result;
+    }
     if (contacts.InByteOrder()) {
         matcher.ScanInByteOrder(contacts, field, result.matches);
         return result;
