@@ -12,6 +12,7 @@
 
 #include "database/byte_buffer.h"
 #include "database/byte_scan.h"
+#include "database/written_form.h"
 
 namespace db {
 
@@ -100,7 +101,7 @@ public:
     std::size_t EndOf(std::size_t i) const {
         Index();
         const Record& r = records_[i];
-        return r.offset + r.nameLength + r.phoneLength + 2 * kLineEnd;
+        return r.offset + written::RecordSize(r.nameLength, r.phoneLength);
     }
     // Whether Bytes() is exactly the written form of the list: every
     // contact in order, nothing removed, nothing else.
@@ -125,7 +126,7 @@ public:
     bool Indexed() const { return indexed_; }
 
 private:
-    static constexpr std::size_t kLineEnd = 2;  // CR LF
+    static constexpr std::size_t kLineEnd = written::kLineEnd.size();
     struct Record {
         std::uint64_t offset;
         std::uint32_t nameLength;

@@ -17,15 +17,12 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
         throw std::length_error("contact field longer than 4 GiB");
     records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(phone.size())});
-    bytes_.Append(name);
-    bytes_.Append("\r\n");
-    bytes_.Append(phone);
-    bytes_.Append("\r\n");
+    written::AppendRecord(bytes_, name, phone);
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
     Index();
-    bytes_.Reserve(bytes + 2 * kLineEnd * contacts);
+    bytes_.Reserve(bytes + written::RecordSize(0, 0) * contacts);
     records_.reserve(contacts);
 }
 

@@ -9,6 +9,7 @@
 #include "database/file_platform.h"
 #include "database/file_reading.h"
 #include "database/record_parser.h"
+#include "database/written_form.h"
 #include "database/sort.h"
 
 namespace db {

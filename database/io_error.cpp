@@ -27,11 +27,6 @@ std::string IoErrorMessage(int code) {
     }
 }
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
-    return message;
-}
-
 // A missing file is 2 here; whether it is really a missing folder (3) can only
 // be told from the path, which the file layer checks itself.
 int WindowsCodeFromErrno(int error) {

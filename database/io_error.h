@@ -34,9 +34,4 @@ std::string IoErrorMessage(int code);
 // The nearest Windows code for an errno value.
 int WindowsCodeFromErrno(int error);
 
-// The text of the error box: the message, followed by a full stop when its
-// last byte comes after the full stop in byte order ("File not found." but
-// "Failed to get data for 'Path'" unchanged).
-std::string ErrorBoxText(const std::string& message);
-
 }  // namespace db

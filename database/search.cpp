@@ -12,6 +12,7 @@
 
 #include "database/byte_scan.h"
 #include "database/lowercase.h"
+#include "database/written_form.h"
 
 namespace db {
 
@@ -371,14 +372,16 @@ std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_vie
     // only line starts are candidates.
     const auto lineText = [](std::string_view text) {
         std::string line(1, scan::kLf);
-        line.append(text).append("\r\n");
+        line.append(text).append(written::kLineEnd);
         return line;
     };
     const Matcher names(lineText(name), false, Matcher::Tail::Tested);
     const Matcher phones(lineText(phone), false, Matcher::Tail::Tested);
     const bool byName = !HoldsLineBytes(name);
     const bool byPhone = !HoldsLineBytes(phone);
-    if (byName && bytes.substr(0, name.size() + 2) == lineText(name).substr(1)) found.push_back(0);
+    if (byName &&
+        bytes.substr(0, name.size() + written::kLineEnd.size()) == lineText(name).substr(1))
+        found.push_back(0);
     // `which`: 0 for names, 1 for phones, as the parity of their lines.
     const auto onHit = [&](std::size_t which, std::size_t, std::size_t lfsBefore) {
         // The hit starts on the LF that ends the line before.

@@ -16,10 +16,4 @@ namespace db {
 // equal names is the one that selection sort gives. O(n log n) comparisons.
 void SelectionSortByName(ContactList& contacts);
 
-// Reads the bound file, sorts it as above and rewrites it in the written
-// form, holding the file against other writers from the read to the
-// replace. With `replaced`, the file's bytes as they were before are put
-// there, read under the same lock, so that the change can be taken back.
-void SortDatabaseFile(const DatabaseFile& file, std::string* replaced = nullptr);
-
 }  // namespace db

@@ -9,6 +9,7 @@
 #include "database/database_io.h"
 #include "database/sort.h"
 #include "file_test_support.h"
+#include "reference_operations.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "reference_operations.h"
 
 namespace {
 

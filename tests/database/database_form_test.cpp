@@ -7,6 +7,7 @@
 #include "database/database_io.h"
 #include "database/sort.h"
 #include "tests/database/file_test_support.h"
+#include "tests/database/reference_operations.h"
 
 namespace filetest {
 namespace {

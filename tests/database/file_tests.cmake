@@ -14,6 +14,7 @@ add_executable(database_file_tests
   io_error_test.cpp
   state_folder.cpp
   database_form_test.cpp
+  reference_operations.cpp
 )
 target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
 phonebook_warnings(database_file_tests)

@@ -15,6 +15,7 @@
 #include "database/record_parser.h"
 #include "database/sort.h"
 #include "file_test_support.h"
+#include "reference_operations.h"
 
 namespace {
 

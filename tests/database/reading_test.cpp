@@ -8,6 +8,7 @@
 #include "database/database_io.h"
 #include "database/record_parser.h"
 #include "file_test_support.h"
+#include "reference_operations.h"
 
 namespace {
 
