@@ -48,6 +48,36 @@ inline __m128i LoadShort(const unsigned char* f, std::size_t length) {
     return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
+// Candidate starts of a text by its first two bytes, each of which may
+// stand in two forms (the two cases of a letter; a byte without case is
+// both of its pair). A one-byte text tests its first byte only.
+struct PairFilter {
+    __m128i a0, b0, a1, b1;
+    bool twoBytes;
+
+    static PairFilter Of(unsigned char a0, unsigned char b0, unsigned char a1, unsigned char b1,
+                         bool twoBytes) {
+        const auto all = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+        return {all(a0), all(b0), all(a1), all(b1), twoBytes};
+    }
+    // One bit per start whose bytes compare equal: v0 holds the bytes at
+    // sixteen starts, v1 the bytes behind them.
+    unsigned Hits16(__m128i v0, __m128i v1) const {
+        __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
+        if (twoBytes)
+            h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
+        return static_cast<unsigned>(_mm_movemask_epi8(h));
+    }
+    // The same for the 64 starts at p, reading 65 bytes.
+    std::uint64_t Hits64(const void* at) const {
+        const char* p = static_cast<const char*>(at);
+        std::uint64_t hits = 0;
+        for (int k = 0; k < 64; k += 16)
+            hits |= static_cast<std::uint64_t>(Hits16(Load(p + k), Load(p + k + 1))) << k;
+        return hits;
+    }
+};
+
 // One bit per byte of the 16 at p that is LF, CR or 26.
 inline unsigned LineBytes16(const char* p) {
     const __m128i v = Load(p);

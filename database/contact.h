@@ -85,18 +85,35 @@ public:
 
     // ---- layout, for the reader, the writer and the search ----------------
 
-    // Whether the records stand in the order of their bytes: each contact's
-    // fields lie behind those of the one before it (with the bytes of removed
-    // contacts possibly between). Then one scan over Bytes() meets every
-    // field in list order. Sorting or swapping ends it.
-    bool InByteOrder() const { return inByteOrder_; }
-    // The buffer the fields point into.
+    enum class Layout {
+        // Read from a file in the written form, no field asked for yet:
+        // Bytes() is exactly the written form, and the fields are its lines,
+        // contact i's name line 2i and its phone line 2i + 1.
+        Lines,
+        // The records stand in the order of their bytes: each contact's
+        // fields lie behind those of the one before it (with the bytes of
+        // removed contacts possibly between), so one scan over Bytes() meets
+        // every field in list order, at the offsets below.
+        InByteOrder,
+        // Any order, after a sort or a swap.
+        Scattered,
+    };
+    Layout layout() const {
+        if (!indexed_) return Layout::Lines;
+        return inByteOrder_ ? Layout::InByteOrder : Layout::Scattered;
+    }
+    // The buffer the fields lie in.
     std::string_view Bytes() const { return bytes_.view(); }
-    // Where contact i's bytes begin in Bytes(), and where its phone line
-    // ends (behind its CR LF).
+    // Where contact i's bytes begin in Bytes(), where its phone begins, and
+    // where its phone line ends (behind its CR LF).
     std::size_t BeginOf(std::size_t i) const {
         Index();
         return records_[i].offset;
+    }
+    std::size_t PhoneOffset(std::size_t i) const {
+        Index();
+        const Record& r = records_[i];
+        return r.offset + r.nameLength + kLineEnd;
     }
     std::size_t EndOf(std::size_t i) const {
         Index();
@@ -120,10 +137,6 @@ public:
     // The same, going on from a check that has seen the buffer's first
     // bytes already (as a reader checks each chunk it reads).
     bool IndexWrittenForm(scan::WrittenFormCheck& check);
-    // Whether the records are made; false for a list read in the written
-    // form whose fields nobody has asked for yet. Bytes() is then exactly
-    // the written form.
-    bool Indexed() const { return indexed_; }
 
 private:
     static constexpr std::size_t kLineEnd = written::kLineEnd.size();

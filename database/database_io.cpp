@@ -62,7 +62,7 @@ namespace {
 // so a run of contacts that lie side by side goes out as one write.
 void WriteContacts(platform::Replacement& replacement, const ContactList& contacts) {
     const std::string_view bytes = contacts.Bytes();
-    if (!contacts.Indexed()) {
+    if (contacts.layout() == ContactList::Layout::Lines) {
         replacement.Write(bytes);  // the written form as it was read
         return;
     }

@@ -19,6 +19,10 @@ namespace db {
 namespace {
 
 constexpr unsigned char kBackspace = 8;
+#if defined(__SSE2__)
+using scan::Load;
+using scan::LoadShort;
+#endif
 
 // Every key press reads the whole file and scans every field again, so the
 // scan must cost little next to the reading: no allocation per field, and
@@ -41,10 +45,7 @@ public:
         a1_ = static_cast<unsigned char>(second.front());
         b1_ = static_cast<unsigned char>(second.back());
 #if defined(__SSE2__)
-        a0v_ = _mm_set1_epi8(static_cast<char>(a0_));
-        b0v_ = _mm_set1_epi8(static_cast<char>(b0_));
-        a1v_ = _mm_set1_epi8(static_cast<char>(a1_));
-        b1v_ = _mm_set1_epi8(static_cast<char>(b1_));
+        pair_ = scan::PairFilter::Of(a0_, b0_, a1_, b1_, text_.size() > 1);
         t0v_ = _mm_set1_epi8(text_[tail_]);
         t1v_ = _mm_set1_epi8(text_.size() > tail_ + 1 ? text_[tail_ + 1] : text_[tail_]);
 #endif
@@ -92,21 +93,8 @@ private:
         return bytes;
     }
 #if defined(__SSE2__)
-    static __m128i Load(const unsigned char* p) {
-        return scan::Load(p);
-    }
-    static __m128i LoadShort(const unsigned char* f, std::size_t length) {
-        return scan::LoadShort(f, length);
-    }
-
-    // One bit per start whose first two bytes (for a one-byte text, first
-    // byte) compare equal: v0 holds the bytes at the starts, v1 the next ones.
     unsigned Hits(__m128i v0, __m128i v1) const {
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v0, a0v_), _mm_cmpeq_epi8(v0, b0v_));
-        if (text_.size() > 1)
-            hits = _mm_and_si128(hits,
-                                 _mm_or_si128(_mm_cmpeq_epi8(v1, a1v_), _mm_cmpeq_epi8(v1, b1v_)));
-        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return pair_.Hits16(v0, v1);
     }
 
 public:
@@ -128,13 +116,9 @@ public:
         const auto end = [&](std::size_t i) { return contacts.EndOf(i); };
 
         // Kept in registers for the loop; the members could alias `found`.
-        const __m128i a0 = a0v_, b0 = b0v_, a1 = a1v_, b1 = b1v_;
-        const bool twoBytes = m > 1;
-        const auto hits16 = [&](__m128i v0, __m128i v1) {
-            __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
-            if (twoBytes)
-                h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)));
+        const scan::PairFilter pair = pair_;
+        const auto hits16 = [&pair](__m128i v0, __m128i v1) {
+            return static_cast<std::uint64_t>(pair.Hits16(v0, v1));
         };
 
         std::size_t i = 0;                      // the first contact that ends after `pos`
@@ -163,10 +147,12 @@ public:
                 const std::size_t q = pos + static_cast<std::size_t>(__builtin_ctzll(hits));
                 while (i < n && end(i) <= q) ++i;
                 if (i == n) break;  // only past the last byte, which the mask rules out
-                const std::string_view f =
-                    field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
-                const std::size_t start = static_cast<std::size_t>(f.data() - base);
-                if (q >= start && q + m <= start + f.size() && RestMatches(bytes + q)) {
+                // The field's bytes, as the list lays them out.
+                const std::size_t start =
+                    field == SearchField::Name ? contacts.BeginOf(i) : contacts.PhoneOffset(i);
+                const std::size_t size =
+                    field == SearchField::Name ? contacts.name(i).size() : contacts.phone(i).size();
+                if (q >= start && q + m <= start + size && RestMatches(bytes + q)) {
                     // Listed once: go on with the next contact.
                     found.push_back(i);
                     pos = end(i);
@@ -192,8 +178,8 @@ public:
         // Kept in registers for the loop; the members could alias what
         // onHit writes.
         struct Filter {
-            __m128i a0, b0, a1, b1, t0, t1;
-            bool twoBytes;
+            scan::PairFilter pair;
+            __m128i t0, t1;
             std::size_t tail;  // where the tail pair stands, 0 for none
             std::size_t m;
         };
@@ -201,9 +187,7 @@ public:
         std::size_t reach = 1;  // bytes read past a block of 64 starts
         for (std::size_t i = 0; i < N; ++i) {
             const Matcher& mt = *matchers[i];
-            filters[i] = {
-                mt.a0v_,  mt.b0v_,        mt.a1v_, mt.b1v_, mt.t0v_, mt.t1v_, mt.text_.size() > 1,
-                mt.tail_, mt.text_.size()};
+            filters[i] = {mt.pair_, mt.t0v_, mt.t1v_, mt.tail_, mt.text_.size()};
             reach = std::max(reach, mt.tail_ + 1);
         }
         // The candidates of each matcher among 64 starts. With the tail
@@ -215,23 +199,19 @@ public:
             for (int k = 0; k < 64; k += 16) {
                 const __m128i v0 = Load(p + k);
                 [[maybe_unused]] __m128i first;
-                if constexpr (kTail) first = _mm_cmpeq_epi8(v0, filters[0].a0);
+                if constexpr (kTail) first = _mm_cmpeq_epi8(v0, filters[0].pair.a0);
                 for (std::size_t i = 0; i < N; ++i) {
                     const Filter& f = filters[i];
-                    __m128i h;
+                    unsigned h;
                     if constexpr (kTail) {
-                        h = _mm_and_si128(first, _mm_cmpeq_epi8(Load(p + k + f.tail), f.t0));
-                        h = _mm_and_si128(h, _mm_cmpeq_epi8(Load(p + k + f.tail + 1), f.t1));
+                        __m128i t =
+                            _mm_and_si128(first, _mm_cmpeq_epi8(Load(p + k + f.tail), f.t0));
+                        t = _mm_and_si128(t, _mm_cmpeq_epi8(Load(p + k + f.tail + 1), f.t1));
+                        h = static_cast<unsigned>(_mm_movemask_epi8(t));
                     } else {
-                        h = _mm_or_si128(_mm_cmpeq_epi8(v0, f.a0), _mm_cmpeq_epi8(v0, f.b0));
-                        const __m128i v1 = Load(p + k + 1);
-                        if (f.twoBytes)
-                            h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, f.a1),
-                                                              _mm_cmpeq_epi8(v1, f.b1)));
+                        h = f.pair.Hits16(v0, Load(p + k + 1));
                     }
-                    hits[i] |=
-                        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)))
-                        << k;
+                    hits[i] |= static_cast<std::uint64_t>(h) << k;
                 }
             }
         };
@@ -332,7 +312,8 @@ private:
     // character and its CR, which only a line of the right length has there.
     std::size_t tail_ = 0;
 #if defined(__SSE2__)
-    __m128i a0v_, b0v_, a1v_, b1v_, t0v_, t1v_;
+    scan::PairFilter pair_;
+    __m128i t0v_, t1v_;
 #endif
 };
 
@@ -406,7 +387,7 @@ std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_vie
 std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_view name,
                                      std::string_view phone) {
 #if defined(__SSE2__)
-    if (!contacts.Indexed()) {
+    if (contacts.layout() == ContactList::Layout::Lines) {
         return EqualLines(contacts, name, phone);
     }
 #endif
@@ -439,7 +420,7 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
 
     const Matcher matcher(text, caseFree);
 #if defined(__SSE2__)
-    if (!contacts.Indexed()) {
+    if (contacts.layout() == ContactList::Layout::Lines) {
         if (HoldsLineBytes(text)) return result;
         const std::size_t which = field == SearchField::Name ? 0 : 1;
         std::size_t last = std::numeric_limits<std::size_t>::max();
@@ -453,7 +434,7 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
                                      });
         return result;
     }
-    if (contacts.InByteOrder()) {
+    if (contacts.layout() == ContactList::Layout::InByteOrder) {
         matcher.ScanInByteOrder(contacts, field, result.matches);
         return result;
     }

@@ -352,7 +352,7 @@ TEST(Search, AListReadInTheWrittenFormFindsWhatItsRecordsFind) {
                 .append("\r\n");
         read.StorageForReading().Append(written);
         EXPECT_TRUE(read.IndexWrittenForm());
-        EXPECT_FALSE(read.Indexed());
+        EXPECT_EQ(read.layout(), ContactList::Layout::Lines);
         return read;
     };
     for (const std::size_t maxField : {std::size_t{3}, std::size_t{20}, std::size_t{90}}) {
