@@ -7,18 +7,37 @@ namespace interchange {
 namespace {
 
 // Headings of a name column, best first: the first of them present wins.
+// Those from "имя" on may hold a part of a person's name or no person's
+// name at all, and give way to a name made of its parts.
 const QStringList& NameHeadings() {
     static const QStringList headings = {
-        QStringLiteral("название"),     QStringLiteral("наименование"),
-        QStringLiteral("фио"),          QStringLiteral("ф.и.о."),
-        QStringLiteral("ф. и. о."),     QStringLiteral("полное имя"),
-        QStringLiteral("имя"),          QStringLiteral("контакт"),
-        QStringLiteral("организация"),  QStringLiteral("full name"),
-        QStringLiteral("display name"), QStringLiteral("name"),
-        QStringLiteral("file as"),      QStringLiteral("organization name"),
+        QStringLiteral("название"),  QStringLiteral("наименование"),
+        QStringLiteral("фио"),       QStringLiteral("ф.и.о."),
+        QStringLiteral("ф. и. о."),  QStringLiteral("полное имя"),
+        QStringLiteral("full name"), QStringLiteral("display name"),
+        QStringLiteral("name"),      QStringLiteral("имя"),
+        QStringLiteral("контакт"),   QStringLiteral("организация"),
+        QStringLiteral("file as"),   QStringLiteral("organization name"),
         QStringLiteral("company"),
     };
     return headings;
+}
+// The rank of the first heading that gives way to a name made of parts.
+int FirstPartlyNameRank() {
+    static const int rank = static_cast<int>(NameHeadings().indexOf(QStringLiteral("имя")));
+    return rank;
+}
+
+// Headings of the parts of a person's name, in the order they are joined.
+const std::vector<QStringList>& NamePartHeadings() {
+    static const std::vector<QStringList> parts = {
+        {QStringLiteral("фамилия"), QStringLiteral("last name"), QStringLiteral("family name"),
+         QStringLiteral("surname")},
+        {QStringLiteral("имя"), QStringLiteral("first name"), QStringLiteral("given name")},
+        {QStringLiteral("отчество"), QStringLiteral("middle name"),
+         QStringLiteral("additional name")},
+    };
+    return parts;
 }
 
 QString Key(const QString& heading) {
@@ -27,6 +46,12 @@ QString Key(const QString& heading) {
 
 int NameHeadingRank(const QString& heading) {
     return static_cast<int>(NameHeadings().indexOf(Key(heading)));
+}
+
+bool IsNamePartHeading(const QString& heading) {
+    const auto& parts = NamePartHeadings();
+    return std::any_of(parts.begin(), parts.end(),
+                       [&heading](const QStringList& part) { return part.contains(Key(heading)); });
 }
 
 // A heading with a word "phone" or "телефон...", "тел." or "номер", and not
@@ -47,7 +72,8 @@ bool LooksLikeHeader(const CsvRecord& first) {
     const auto& f = first.fields;
     return std::any_of(f.begin(), f.end(),
                        [](const QString& field) {
-                           return IsNameHeading(field) || IsPhoneHeading(field);
+                           return IsNameHeading(field) || IsNamePartHeading(field) ||
+                                  IsPhoneHeading(field);
                        }) &&
            std::none_of(f.begin(), f.end(), [](const QString& field) {
                return !field.trimmed().isEmpty() && LooksLikePhoneNumber(field);
@@ -73,6 +99,66 @@ std::vector<int> NumberColumns(const std::vector<const CsvRecord*>& rows, int co
         if (filled > 0 && numbers * 2 > filled) found.push_back(c);
     }
     return found;
+}
+
+bool Filled(const std::vector<const CsvRecord*>& rows, int column) {
+    return std::any_of(rows.begin(), rows.end(), [column](const CsvRecord* row) {
+        return !Field(*row, column).trimmed().isEmpty();
+    });
+}
+
+// The best ranked column with a name heading, one with names in it before
+// an empty one; -1 when no heading is a name's.
+int BestNameColumn(const CsvRecord& headings, const std::vector<const CsvRecord*>& data) {
+    int best = -1;
+    std::pair<bool, int> bestKey;
+    for (int c = 0; c < headings.fields.size(); ++c) {
+        const int rank = NameHeadingRank(headings.fields.at(c));
+        if (rank < 0) continue;
+        const std::pair<bool, int> key(!Filled(data, c), rank);
+        if (best < 0 || key < bestKey) {
+            best = c;
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+// The columns of a person's name split into parts, family name first:
+// nothing unless there is a family name column with names in it.
+std::vector<int> NameParts(const CsvRecord& headings, const std::vector<const CsvRecord*>& data) {
+    std::vector<int> parts;
+    for (const QStringList& part : NamePartHeadings()) {
+        const auto& f = headings.fields;
+        const auto found = std::find_if(f.begin(), f.end(), [&part](const QString& heading) {
+            return part.contains(Key(heading));
+        });
+        if (found != f.end())
+            parts.push_back(static_cast<int>(found - f.begin()));
+        else if (parts.empty())
+            return {};
+    }
+    if (!Filled(data, parts.front())) return {};
+    return parts;
+}
+
+// The columns the headings name: the best name column, or a name made of
+// its parts when no heading names a whole name with names below it, and
+// every number column.
+CsvColumns ColumnsOfHeadings(const CsvRecord& headings, const std::vector<const CsvRecord*>& data,
+                             int columnCount) {
+    CsvColumns columns;
+    columns.name = BestNameColumn(headings, data);
+    for (int c = 0; c < columnCount; ++c)
+        if (IsPhoneHeading(Field(headings, c))) columns.phones.push_back(c);
+    if (columns.name < 0 ||
+        NameHeadingRank(Field(headings, columns.name)) >= FirstPartlyNameRank() ||
+        !Filled(data, columns.name)) {
+        std::vector<int> parts = NameParts(headings, data);
+        if (parts.size() == 1) columns.name = parts.front();
+        if (parts.size() > 1) columns.nameParts = std::move(parts);
+    }
+    return columns;
 }
 
 }  // namespace
@@ -123,20 +209,9 @@ CsvLayout GuessLayout(const std::vector<CsvRecord>& records) {
     }
 
     CsvColumns& guess = layout.guess;
-    if (layout.header) {
-        int bestRank = -1;
-        for (int c = 0; c < layout.columnCount; ++c) {
-            const QString heading = Field(*rows.front(), c);
-            const int rank = NameHeadingRank(heading);
-            if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
-                bestRank = rank;
-                guess.name = c;
-            }
-            if (IsPhoneHeading(heading)) guess.phones.push_back(c);
-        }
-    }
+    if (layout.header) guess = ColumnsOfHeadings(*rows.front(), data, layout.columnCount);
     if (guess.phones.empty()) guess.phones = layout.phoneColumns;
-    if (guess.name < 0) {
+    if (guess.name < 0 && guess.nameParts.empty()) {
         for (int c = 0; c < layout.columnCount; ++c) {
             if (std::find(guess.phones.begin(), guess.phones.end(), c) == guess.phones.end()) {
                 guess.name = c;

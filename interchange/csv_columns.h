@@ -2,7 +2,9 @@
 // whether its first row names the columns: guessed from the headings that
 // spreadsheets and contact programs write ("Имя", "Название", "Name",
 // "Full Name", "Телефон", "Phone", "Phone 1 - Value", ...) or, without
-// headings, from what the columns hold. The user may choose otherwise.
+// headings, from what the columns hold. A column holding the whole name is
+// taken before one of the name's parts, and one with names in it before an
+// empty one. The user may choose otherwise.
 #pragma once
 
 #include <QString>
@@ -16,6 +18,12 @@ namespace interchange {
 struct CsvColumns {
     int name = -1;            // -1: no name column
     std::vector<int> phones;  // every column a number is taken from
+    // When not empty, the name is made of these columns, family name first,
+    // a space between: a person's name as contact programs split it ("Last
+    // Name", "First Name", "Middle Name"; "Фамилия", "Имя", "Отчество").
+    // The `name` column then gives the name of a row whose parts are all
+    // empty, such as a company's.
+    std::vector<int> nameParts = {};
 
     friend bool operator==(const CsvColumns&, const CsvColumns&) = default;
 };

@@ -58,6 +58,16 @@ QString Field(const CsvRecord& record, int column) {
     return column >= 0 && column < record.fields.size() ? record.fields.at(column) : QString();
 }
 
+// The name's parts joined, or else the name column's field.
+QString NameOf(const CsvRecord& record, const CsvColumns& columns) {
+    QStringList words;
+    for (int c : columns.nameParts) {
+        const QString word = Field(record, c).trimmed();
+        if (!word.isEmpty()) words.push_back(word);
+    }
+    return words.isEmpty() ? Field(record, columns.name) : words.join(u' ');
+}
+
 }  // namespace
 
 QString FormatName(Format format) {
@@ -137,7 +147,7 @@ ImportResult ImportSource::ReadCsv(Encoding encoding,
                           QStringLiteral("в таблице нет ни одной строки с контактами."));
     }
     const bool anyValue = std::any_of(rows.begin(), rows.end(), [&](const CsvRecord* row) {
-        if (!Field(*row, chosen.name).trimmed().isEmpty()) return true;
+        if (!NameOf(*row, chosen).trimmed().isEmpty()) return true;
         return std::any_of(chosen.phones.begin(), chosen.phones.end(),
                            [&](int c) { return !Field(*row, c).isEmpty(); });
     });
@@ -150,7 +160,7 @@ ImportResult ImportSource::ReadCsv(Encoding encoding,
     ImportResult result;
     result.skipped = emptyRows;
     for (const CsvRecord* row : rows) {
-        ImportedEntry entry{Field(*row, chosen.name), {}};
+        ImportedEntry entry{NameOf(*row, chosen), {}};
         // Google Contacts writes a person's numbers of one kind into one
         // cell, " ::: " between them.
         for (int c : chosen.phones) entry.phones += Field(*row, c).split(QStringLiteral(" ::: "));

@@ -26,6 +26,16 @@ std::string FileSystemBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+QString DatabasePath(const db::DatabaseFile& database) {
+    return QFile::decodeName(QByteArray::fromStdString(database.path()));
+}
+
+// Both name one existing file, also through links.
+bool IsSameFile(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 QString WithSuffix(const QString& path, const QString& suffix) {
     const QFileInfo info(path);
     return info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
@@ -51,7 +61,7 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
 }  // namespace
 
 QString DatabaseFileName(const db::DatabaseFile& database) {
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(database.path()))).fileName();
+    return QFileInfo(DatabasePath(database)).fileName();
 }
 
 bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown) {
@@ -97,15 +107,22 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const db::Contac
 }
 
 // The file to export to, offered beside the database under its name the
-// first time; an existing file is replaced only when the user says so.
-// Empty when the user cancels.
+// first time; an existing file is replaced only when the user says so, and
+// the database in use never. Empty when the user cancels.
 QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QString& suffix) {
-    const QString offered =
-        lastExported_.isEmpty()
-            ? WithSuffix(QFile::decodeName(QByteArray::fromStdString(database.path())), suffix)
-            : WithSuffix(lastExported_, suffix);
+    const QString offered = lastExported_.isEmpty() ? WithSuffix(DatabasePath(database), suffix)
+                                                    : WithSuffix(lastExported_, suffix);
     const std::optional<QString> chosen = Dialogs::SaveFileName(window_, offered, suffix);
     if (!chosen) return {};
+    // Replacing the database in use by its own export would lose it: the
+    // program reads the file again for every command.
+    if (IsSameFile(*chosen, DatabasePath(database))) {
+        Dialogs::ShowError(window_,
+                           QStringLiteral("Файл «%1» — база данных, открытая в программе. "
+                                          "Экспорт в него заменил бы её; выберите другой файл.")
+                               .arg(QFileInfo(*chosen).fileName()));
+        return {};
+    }
     if (QFileInfo::exists(*chosen)) {
         const QMessageBox::StandardButton answer =
             Dialogs::Ask(window_, QStringLiteral("Экспорт"),

@@ -23,6 +23,7 @@ using interchange::Encoding;
 // Item data of the column choosers besides a column's index.
 constexpr int kNoColumn = -1;
 constexpr int kAllPhoneColumns = -2;
+constexpr int kNameParts = -3;
 
 QLabel* MakeLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -168,12 +169,23 @@ void ImportPreview::FillColumnChoosers(Encoding encoding) {
     if (phones.size() > 1)
         phoneColumnBox_->addItem(QStringLiteral("Все столбцы с номерами (%1)").arg(phones.size()),
                                  kAllPhoneColumns);
+    const std::vector<int>& parts = layout_.guess.nameParts;
+    if (!parts.empty()) {
+        QStringList headings;
+        for (int c : parts) headings.push_back(layout_.headings.at(c));
+        QString text = QStringLiteral("Из столбцов %1").arg(headings.join(u" + "));
+        if (layout_.guess.name >= 0 &&
+            std::find(parts.begin(), parts.end(), layout_.guess.name) == parts.end())
+            text += QStringLiteral(" (иначе %1)").arg(layout_.headings.at(layout_.guess.name));
+        nameColumnBox_->addItem(text, kNameParts);
+    }
     for (QComboBox* box : {nameColumnBox_, phoneColumnBox_}) {
         box->addItem(QStringLiteral("(нет)"), kNoColumn);
         for (int c = 0; c < layout_.columnCount; ++c)
             box->addItem(QStringLiteral("%1: %2").arg(c + 1).arg(layout_.headings.at(c)), c);
     }
-    nameColumnBox_->setCurrentIndex(nameColumnBox_->findData(layout_.guess.name));
+    nameColumnBox_->setCurrentIndex(
+        nameColumnBox_->findData(parts.empty() ? layout_.guess.name : kNameParts));
     const int phoneChoice = phones.size() > 1 ? kAllPhoneColumns
                             : phones.empty()  ? kNoColumn
                                               : phones.front();
@@ -186,7 +198,11 @@ Encoding ImportPreview::ChosenEncoding() const {
 
 interchange::CsvColumns ImportPreview::ChosenColumns() const {
     interchange::CsvColumns columns;
-    columns.name = nameColumnBox_->currentData().toInt();
+    const int name = nameColumnBox_->currentData().toInt();
+    if (name == kNameParts)
+        columns = {layout_.guess.name, {}, layout_.guess.nameParts};
+    else
+        columns.name = name;
     const int phone = phoneColumnBox_->currentData().toInt();
     if (phone == kAllPhoneColumns)
         columns.phones = layout_.guess.phones;

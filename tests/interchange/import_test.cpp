@@ -74,6 +74,36 @@ std::vector<FixtureCase> Fixtures() {
           {"Без номера", ""},
           {"Сервис", "8-800-100"}},
          1},
+        {"Google Contacts today: the name split into First, Middle and Last Name",
+         "contacts.csv",
+         "First Name,Middle Name,Last Name,Phonetic First Name,Name Prefix,Nickname,File As,"
+         "Organization Name,Organization Title,Labels,E-mail 1 - Label,E-mail 1 - Value,"
+         "Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\n"
+         "Анна,,Смирнова,,,,,,,* myContacts,Home,anna@example.org,Mobile,+7 916 111-22-33 ::: "
+         "+7 916 444-55-66,Work,+7 495 777-88-99\r\n"
+         "Иван,Петрович,Сидоров,,,,,ООО Вектор,Директор,* myContacts,,,Work,2-22-22,,\r\n"
+         ",,,,,,,Сервисный центр,,* myContacts,,,Work,8-800-100,,\r\n",
+         Format::Csv,
+         Encoding::Utf8,
+         {{"Смирнова Анна", "+7 916 111-22-33"},
+          {"Смирнова Анна", "+7 916 444-55-66"},
+          {"Смирнова Анна", "+7 495 777-88-99"},
+          {"Сидоров Иван Петрович", "2-22-22"},
+          {"Сервисный центр", "8-800-100"}}},
+        {"a personnel list: Фамилия, Имя, Отчество in Windows-1251",
+         "Сотрудники.csv",
+         Cp1251("Фамилия;Имя;Отчество;Телефон\r\n"
+                "Иванов;Иван;Иванович;2-31-15\r\n"
+                "Петрова;Анна;;2-40-01\r\n"),
+         Format::Csv,
+         Encoding::Windows1251,
+         {{"Иванов Иван Иванович", "2-31-15"}, {"Петрова Анна", "2-40-01"}}},
+        {"an empty name column gives way to one with names",
+         "x.csv",
+         "Название;Организация;Телефон\r\n;Склад;3-07-15\r\n;Гараж;5-40-12\r\n",
+         Format::Csv,
+         Encoding::Utf8,
+         {{"Склад", "3-07-15"}, {"Гараж", "5-40-12"}}},
         {"no heading row: the numbers show which column is which",
          "list.txt",
          Cp1251("2-31-15\tБухгалтерия\r\n3-07-15\tСклад\r\n"),
@@ -166,6 +196,39 @@ TEST(ImportTest, GuessesHeadingsAndColumnsOfAWideTable) {
     EXPECT_EQ(layout.columnCount, 6);
     EXPECT_EQ(layout.headings.at(3), QStringLiteral("Phone 1 - Value"));
     EXPECT_EQ(layout.guess, (CsvColumns{0, {3, 5}}));
+}
+
+TEST(ImportTest, GuessesANameMadeOfItsParts) {
+    struct Case {
+        const char* what;
+        const char* bytes;
+        CsvColumns guess;
+    };
+    const std::vector<Case> cases = {
+        {"Outlook: parts before the company, which stands in when they are empty",
+         "Title,First Name,Middle Name,Last Name,Suffix,Company,Business Phone,Mobile Phone\r\n"
+         ",Ivan,,Petrov,,Vector,1-11,2-22\r\n",
+         {5, {6, 7}, {3, 1, 2}}},
+        {"a whole name column wins over the parts",
+         "Name,Given Name,Family Name,Phone\r\nA,B,C,1\r\n",
+         {0, {3}, {}}},
+        {"a family name alone is the name", "Фамилия;Телефон\r\nИванов;1\r\n", {0, {1}, {}}},
+        {"parts without a family name are no name",
+         "Имя;Отчество;Телефон\r\nИван;Петрович;1\r\n",
+         {0, {2}, {}}},
+        {"an empty family name column is no name",
+         "Фамилия;Имя;Телефон\r\n;Иван;1\r\n;Пётр;2\r\n",
+         {1, {2}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportSource source(c.bytes, QStringLiteral("a.csv"));
+        const CsvLayout layout = source.Layout(Encoding::Utf8);
+        EXPECT_TRUE(layout.header);
+        EXPECT_EQ(layout.guess.name, c.guess.name);
+        EXPECT_EQ(layout.guess.phones, c.guess.phones);
+        EXPECT_EQ(layout.guess.nameParts, c.guess.nameParts);
+    }
 }
 
 TEST(ImportTest, ChosenEncodingAndColumnsOverrideTheGuess) {

@@ -5,12 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <string>
 
+#include "tests/ui/pdf_reading.h"
 #include "ui/cp1251.h"
 #include "ui/phone_list_printer.h"
 #include "ui/window_parts.h"
@@ -42,20 +41,6 @@ db::ContactList Sample(int count) {
 }
 
 const ui::PhoneListHeading kHeading{QStringLiteral("офис.dat"), QDate(2026, 12, 22)};
-
-QString RunTool(const QString& program, const QStringList& arguments) {
-    const QString path = QStandardPaths::findExecutable(program);
-    EXPECT_FALSE(path.isEmpty()) << program.toStdString() << " missing (poppler-utils)";
-    QProcess process;
-    process.start(path, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString Squeezed(QString text) {
-    return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-}
 
 TEST(PhoneListLayoutTest, TwoColumnsInOrderEveryEntryWholeInsideItsColumn) {
     QTemporaryDir dir;
@@ -110,47 +95,12 @@ TEST(PhoneListPdfTest, EveryContactOnceEveryPageHeadedAndNumbered) {
     file.write(ui::PhoneListPdf(contacts, kHeading, TableFont()));
     file.close();
 
-    const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
-    const int pages =
-        pagesLine.match(RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    const int pages = pdf_reading::PageCount(pdf);
     ASSERT_GE(pages, 2);
-
-    QString all;
-    for (int p = 1; p <= pages; ++p) {
-        SCOPED_TRACE(p);
-        const QString text =
-            RunTool(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
-                     QString::number(p), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(text.contains(QStringLiteral("офис.dat")));
-        EXPECT_TRUE(text.contains(QStringLiteral("22.12.2026")));
-        EXPECT_TRUE(text.contains(ui::PageNumberText(p, pages))) << text.toStdString();
-        all += text;
-    }
-    // A number stands on the line of its name's first line, so the two
-    // interleave in the text: numbers are counted and taken out first, then
-    // the names, each on its own whatever lines it was wrapped into.
-    QString text = Squeezed(all);
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QRegularExpression phone(
-            QStringLiteral("(?<![\\d-])") +
-            QRegularExpression::escape(ui::FromCp1251(contacts.phone(i))) +
-            QStringLiteral("(?!\\d)"));
-        EXPECT_EQ(text.count(phone), 1) << contacts.phone(i);
-        text.replace(phone, QStringLiteral(" "));
-    }
-    text = Squeezed(text);
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QString name = ui::FromCp1251(contacts.name(i));
-        const QRegularExpression whole(QRegularExpression::escape(name) +
-                                       QStringLiteral("(?!\\d)"));
-        EXPECT_EQ(text.count(whole), 1) << name.toStdString();
-    }
-
-    RunTool(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf,
-             dir.filePath(QStringLiteral("page"))});
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("page*.png")}).size(), pages);
+    const QString all = pdf_reading::ExpectHeadedPages(pdf, pages, QStringLiteral("офис.dat"),
+                                                       QStringLiteral("22.12.2026"));
+    pdf_reading::ExpectEveryContactOnce(all, contacts);
+    EXPECT_EQ(pdf_reading::RenderPages(pdf, dir.path(), 30).size(), pages);
 }
 
 TEST(PhoneListPdfTest, AnEmptyListIsOneHeadedPage) {
@@ -160,9 +110,9 @@ TEST(PhoneListPdfTest, AnEmptyListIsOneHeadedPage) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ui::PhoneListPdf({}, kHeading, TableFont()));
     file.close();
-    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf})
+    EXPECT_TRUE(pdf_reading::RunTool(QStringLiteral("pdfinfo"), {pdf})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+    EXPECT_TRUE(pdf_reading::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                     .contains(ui::PageNumberText(1, 1)));
 }
 

@@ -4,17 +4,23 @@
 // byte.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
+#include "database/database_io.h"
 #include "interchange/contact_export.h"
+#include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
 
 namespace unit1_test {
@@ -107,6 +113,13 @@ protected:
         return shown;
     }
 
+    // Opens the database file as "Открыть" does.
+    void Open(const QString& path) {
+        ui::Dialogs::PrimeFileName(path);
+        Choose("N3");
+        EXPECT_EQ(Errors(), std::vector<QString>());
+    }
+
     QString path_;
 };
 
@@ -192,6 +205,39 @@ TEST_F(ExchangeTest, TheCheckBoxKeepsDuplicatesAndTheChoosersChangeTheRows) {
                                               Example()[3]}));
 }
 
+TEST_F(ExchangeTest, ANameSplitIntoColumnsIsJoinedOrTakenFromTheColumnChosen) {
+    ui::Dialogs::PrimeFileName(Fixture(
+        QStringLiteral("contacts.csv"),
+        "First Name,Middle Name,Last Name,Organization Name,Phone 1 - Label,Phone 1 - Value\r\n"
+        "Иван,Петрович,Сидоров,ООО Вектор,Work,2-22-22\r\n"
+        ",,,Сервисный центр,Work,8-800-100\r\n"));
+    PrimeWindow(
+        [](QDialog& preview) {
+            QComboBox* names = In<QComboBox>(preview, "NameColumnBox");
+            EXPECT_EQ(names->currentText(),
+                      QStringLiteral("Из столбцов Last Name + First Name + Middle Name (иначе "
+                                     "Organization Name)"));
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Сидоров Иван Петрович | 2-22-22"),
+                                   QStringLiteral("Сервисный центр | 8-800-100")}));
+            ChooseEntry(names, QStringLiteral("4: Organization Name"));
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("ООО Вектор | 2-22-22"),
+                                   QStringLiteral("Сервисный центр | 8-800-100")}));
+            ChooseEntry(names, QStringLiteral("Из столбцов"));
+        },
+        "ImportButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_),
+              DatabaseBytes({Example()[0],
+                             Example()[1],
+                             Example()[2],
+                             {QStringLiteral("Сервисный центр"), QStringLiteral("8-800-100")},
+                             {QStringLiteral("Сидоров Иван Петрович"), QStringLiteral("2-22-22")},
+                             Example()[3]}));
+}
+
 TEST_F(ExchangeTest, CancelledPreviewOrFileDialogWritesNothing) {
     const std::string before = ReadFile(path_);
     ui::Dialogs::PrimeFileName(std::nullopt);
@@ -267,6 +313,176 @@ TEST_F(ExchangeTest, ExportsTheWholeDatabaseOrTheSearchResult) {
     EXPECT_EQ(questions[0].defaultButton, QMessageBox::No);
 }
 
+db::ContactList ContactsOf(const Rows& rows) {
+    db::ContactList list;
+    for (const Entry& e : rows) list.push_back(Bytes(e.name), Bytes(e.phone));
+    return list;
+}
+
+// The contacts as "name | phone" lines in byte order: the same contacts
+// whatever order they stand in.
+std::vector<std::string> Sorted(const db::ContactList& list) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        lines.push_back(std::string(list.name(i)) + " | " + std::string(list.phone(i)));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What needs quoting, escaping or folding in the formats, and a contact
+// without a number.
+Rows Awkward() {
+    return {{QStringLiteral("Бухгалтерия"), QStringLiteral("2-31-15")},
+            {QStringLiteral("Иванов, Иван; зам. \"главного\""),
+             QStringLiteral("+7 (495) 123-45-67, доб. 4")},
+            {QStringLiteral("Обратная \\ черта"), QStringLiteral("\\")},
+            {QStringLiteral("Без телефона"), QString()},
+            {QStringLiteral("Ёлкин Пётр, отдел материально-технического снабжения Северного "
+                            "филиала"),
+             QStringLiteral("8 800 000-00-00")},
+            {QStringLiteral("№ 5 «Склад»"), QStringLiteral("3-07-15")}};
+}
+
+struct RoundTripCase {
+    const char* format;  // the start of its entry in the format box
+    const char* file;
+    const char* encoding;  // the start of the encoding the preview shows
+};
+
+TEST_F(ExchangeTest, ExportedThroughTheWindowAndImportedIntoAnEmptyDatabaseGivesTheSame) {
+    const std::vector<RoundTripCase> cases = {
+        {"CSV, UTF-8", "round-utf8.csv", "UTF-8"},
+        {"CSV, Windows-1251", "round-1251.csv", "Windows-1251"},
+        {"vCard 3.0", "round.vcf", "UTF-8"},
+    };
+    const QString source = UseDatabase(Awkward(), QStringLiteral("awkward.dat"));
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        ui::Dialogs::ClearHistory();
+        Open(source);
+        const QString format = QString::fromUtf8(c.format);
+        PrimeWindow(
+            [format](QDialog& dialog) { ChooseEntry(In<QComboBox>(dialog, "FormatBox"), format); },
+            "SaveButton");
+        const QString exported = PathOf(QString::fromUtf8(c.file));
+        ui::Dialogs::PrimeFileName(exported);
+        Choose("N22");
+        ASSERT_EQ(Errors(), std::vector<QString>());
+
+        const QString empty = PathOf(QStringLiteral("empty-%1.dat").arg(c.file));
+        WriteFile(empty, std::string());
+        Open(empty);
+        ui::Dialogs::PrimeFileName(exported);
+        const QString encoding = QString::fromUtf8(c.encoding);
+        PrimeWindow(
+            [encoding](QDialog& preview) {
+                EXPECT_TRUE(
+                    In<QComboBox>(preview, "EncodingBox")->currentText().startsWith(encoding));
+                EXPECT_EQ(LabelText(preview, "CountLabel"),
+                          QStringLiteral("Будет добавлено: 6 контакта(ов)"));
+                EXPECT_EQ(LabelText(preview, "SkippedLabel"),
+                          QStringLiteral("Пропущено строк без названия и номера: 0"));
+                EXPECT_EQ(
+                    LabelText(preview, "ReplacedLabel"),
+                    QStringLiteral("Символов, которых нет в Windows-1251, заменено на «?»: 0"));
+            },
+            "ImportButton");
+        Choose("N21");
+        ASSERT_EQ(Errors(), std::vector<QString>());
+        EXPECT_EQ(Sorted(db::ReadAllContacts(QFile::encodeName(empty).toStdString())),
+                  Sorted(ContactsOf(Awkward())));
+        EXPECT_EQ(Label("Label5")->text(), Count(6));
+    }
+}
+
+// Two kinds of names, so that a search for one gives a result of its own;
+// every fifth name long enough to wrap.
+Rows Office(int perKind) {
+    Rows rows;
+    for (const QString& kind : {QStringLiteral("Касса"), QStringLiteral("Отдел")}) {
+        for (int i = 1; i <= perKind; ++i) {
+            QString name = kind + QStringLiteral(" %1").arg(i, 3, 10, QLatin1Char('0'));
+            if (i % 5 == 0)
+                name += QStringLiteral(
+                    " по работе с обращениями граждан и организаций Южного "
+                    "округа");
+            rows.push_back({name, QStringLiteral("%1-%2")
+                                      .arg(kind == u"Касса" ? 2 : 3)
+                                      .arg(i, 3, 10, QLatin1Char('0'))});
+        }
+    }
+    return rows;
+}
+
+// The pages rendered by pdftoppm are pictures with something drawn on them.
+void ExpectRenderedPages(const QString& pdf, int pages) {
+    QTemporaryDir pictures;
+    const QStringList rendered = pdf_reading::RenderPages(pdf, pictures.path(), 40);
+    ASSERT_EQ(rendered.size(), pages);
+    for (const QString& name : rendered) {
+        const QImage page(pictures.filePath(name));
+        ASSERT_FALSE(page.isNull()) << name.toStdString();
+        // A4 portrait at 40 dots per inch.
+        EXPECT_NEAR(page.width(), 331, 2);
+        EXPECT_NEAR(page.height(), 468, 2);
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 500) << name.toStdString();
+    }
+}
+
+TEST_F(ExchangeTest, ExportsThePrintedListAsPdfOfTheDatabaseOrOfTheResult) {
+    const Rows office = Office(90);
+    Open(UseDatabase(office, QStringLiteral("офис.dat")));
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("PDF"));
+        },
+        "SaveButton");
+    // A name without extension gets the format's.
+    ui::Dialogs::PrimeFileName(PathOf(QStringLiteral("список")));
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    const QString pdf = PathOf(QStringLiteral("список.pdf"));
+    ASSERT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+    const auto saves = ShownOf(ui::Dialogs::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].initialPath, PathOf(QStringLiteral("офис.pdf")));
+    EXPECT_EQ(saves[0].defaultSuffix, QStringLiteral("pdf"));
+
+    const int pages = pdf_reading::PageCount(pdf);
+    EXPECT_GE(pages, 3);
+    const QString text =
+        pdf_reading::ExpectHeadedPages(pdf, pages, QStringLiteral("офис.dat"), date);
+    pdf_reading::ExpectEveryContactOnce(text, ContactsOf(office));
+    ExpectRenderedPages(pdf, pages);
+
+    // Only the search result: its contacts, and none of the others.
+    Type(Edit("Edit5"), QStringLiteral("Отдел"));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            QTest::mouseClick(In<QRadioButton>(dialog, "ResultButton"), Qt::LeftButton);
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("PDF"));
+        },
+        "SaveButton");
+    const QString found = PathOf(QStringLiteral("отделы.pdf"));
+    ui::Dialogs::PrimeFileName(found);
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    const Rows departments(office.begin() + 90, office.end());
+    const int resultPages = pdf_reading::PageCount(found);
+    EXPECT_GE(resultPages, 1);
+    EXPECT_LT(resultPages, pages);
+    const QString resultText =
+        pdf_reading::ExpectHeadedPages(found, resultPages, QStringLiteral("офис.dat"), date);
+    pdf_reading::ExpectEveryContactOnce(resultText, ContactsOf(departments));
+    EXPECT_FALSE(resultText.contains(QStringLiteral("Касса")));
+    ExpectRenderedPages(found, resultPages);
+}
+
 TEST_F(ExchangeTest, AnExistingFileStaysWhenReplacingIsRefused) {
     const QString target = PathOf(QStringLiteral("keep.csv"));
     WriteFile(target, "old");
@@ -276,6 +492,20 @@ TEST_F(ExchangeTest, AnExistingFileStaysWhenReplacingIsRefused) {
     Choose("N22");
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2);  // base.dat, keep.csv
+}
+
+TEST_F(ExchangeTest, TheDatabaseInUseIsNeverAnExportTarget) {
+    const std::string before = ReadFile(path_);
+    PrimeWindow([](QDialog&) {}, "SaveButton");
+    ui::Dialogs::PrimeFileName(path_);
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Choose("N22");
+    EXPECT_EQ(Errors(),
+              Only(QStringLiteral("Файл «base.dat» — база данных, открытая в программе. "
+                                  "Экспорт в него заменил бы её; выберите другой файл.")));
+    EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::Question).empty());
+    EXPECT_EQ(ReadFile(path_), before);
+    ExpectRows(Example(), 14);
 }
 
 TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {
