@@ -13,6 +13,7 @@
 namespace {
 
 using namespace filetest;
+using db::ContactList;
 using db::RecordParser;
 
 struct ReadCase {
@@ -235,6 +236,45 @@ TEST(Reading, LongLinesAndManyRecordsAcrossReadBuffers) {
     WriteBytes(path, bytes);
     EXPECT_EQ(db::ReadAllContacts(path).to_vector(), expected);
     EXPECT_EQ(ReadOneAtATime(path), expected);
+}
+
+// A file in the written form is viewed in place, after a check of its
+// bytes sixteen and sixty-four at a time; one byte out of the form anywhere
+// (a CR alone, an LF alone, a byte 26, a lost LF at the end) sends it to
+// the parser, whose contacts it then gives, wherever the byte falls in the
+// blocks of the check.
+TEST(Reading, OneByteOutOfTheWrittenFormAnywhereIsReadByTheRules) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    std::string written;
+    for (int i = 0; i < 12; ++i)
+        written += "name " + std::to_string(i * 7919) + "\r\n" + std::to_string(i) + "\r\n";
+    ContactList viewed;
+    viewed.StorageForReading().Append(written);
+    ASSERT_TRUE(viewed.IndexWrittenForm());
+    EXPECT_EQ(viewed.layout(), ContactList::Layout::Lines);
+    EXPECT_EQ(viewed.size(), 12u);
+    EXPECT_EQ(viewed.to_vector(), db::ParseDatabaseBytes(written).to_vector());
+
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        for (const char byte : {'\r', '\n', '\x1a'}) {
+            std::string bytes = written;
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), byte);
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            ContactList list;
+            list.StorageForReading().Append(bytes);
+            EXPECT_FALSE(list.IndexWrittenForm());
+            WriteBytes(path, bytes);
+            EXPECT_EQ(db::ReadAllContacts(path).to_vector(),
+                      db::ParseDatabaseBytes(bytes).to_vector());
+        }
+    }
+    const std::string cut = written.substr(0, written.size() - 1);
+    WriteBytes(path, cut);
+    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), db::ParseDatabaseBytes(cut).to_vector());
+    ContactList list;
+    list.StorageForReading().Append(cut);
+    EXPECT_FALSE(list.IndexWrittenForm());
 }
 
 TEST(Reading, ThroughTheBinding) {
