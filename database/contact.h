@@ -38,16 +38,20 @@ public:
     bool empty() const { return size() == 0; }
 
     std::string_view name(std::size_t i) const {
-        Index();
+        if (!indexed_ && !RecordsDue()) return Line(2 * i);
         const Record& r = records_[i];
         return {bytes_.data() + r.offset, r.nameLength};
     }
     std::string_view phone(std::size_t i) const {
-        Index();
+        if (!indexed_ && !RecordsDue()) return Line(2 * i + 1);
         const Record& r = records_[i];
         return {bytes_.data() + r.offset + r.nameLength + kLineEnd, r.phoneLength};
     }
     Contact at(std::size_t i) const { return {std::string(name(i)), std::string(phone(i))}; }
+
+    // Every field is going to be asked for: the records are made at once
+    // rather than after many lines have been found one by one.
+    void ExpectEveryField() const { Index(); }
 
     void push_back(std::string_view name, std::string_view phone);
     void push_back(const Contact& c) { push_back(c.name, c.phone); }
@@ -151,10 +155,23 @@ private:
         if (!indexed_) MakeRecords();
     }
     void MakeRecords() const;
+    // A list in the layout of lines answers a few fields (those a window
+    // shows) from its lines, and makes its records once many are asked for:
+    // then the records cost less than finding each line. Makes them and
+    // returns true when they are due.
+    bool RecordsDue() const;
+    // Line `line` of Bytes() in the layout of lines, without its CR LF.
+    std::string_view Line(std::size_t line) const;
+    void ForgetLines() const;
 
     mutable std::vector<Record> records_;
     mutable bool indexed_ = true;
     std::size_t count_ = 0;  // the contacts while not indexed
+    // In the layout of lines: the LFs before each piece of kLinePiece bytes,
+    // made at the first field asked for, and the fields asked for so far.
+    static constexpr std::size_t kLinePiece = 1024;
+    mutable std::vector<std::uint64_t> linesBefore_;
+    mutable std::size_t linesAsked_ = 0;
     bool inByteOrder_ = true;
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
 void ContactList::clear() {
     bytes_.Clear();
     records_.clear();
+    ForgetLines();
     indexed_ = true;
     inByteOrder_ = true;
 }
@@ -43,6 +45,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
 }
 
 std::vector<Contact> ContactList::to_vector() const {
+    ExpectEveryField();
     std::vector<Contact> out;
     out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));
@@ -57,6 +60,8 @@ ContactList ContactList::from(const std::vector<Contact>& contacts) {
 
 bool operator==(const ContactList& a, const ContactList& b) {
     if (a.size() != b.size()) return false;
+    a.ExpectEveryField();
+    b.ExpectEveryField();
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a.name(i) != b.name(i) || a.phone(i) != b.phone(i)) return false;
     return true;
@@ -76,6 +81,7 @@ bool ContactList::IsWrittenForm() const {
 
 ByteBuffer& ContactList::StorageForReading() {
     records_.clear();
+    ForgetLines();
     indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
@@ -90,6 +96,7 @@ bool ContactList::IndexWrittenForm() {
 // a field is asked for.
 bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
     records_.clear();
+    ForgetLines();
     indexed_ = true;
     inByteOrder_ = true;
     // No field of a smaller file can be too long for a record; a larger
@@ -128,6 +135,56 @@ void ContactList::MakeRecords() const {
     }
     records_ = std::move(records);
     indexed_ = true;
+    ForgetLines();
+}
+
+namespace {
+// Fields asked for before the records are made: a window's worth of rows
+// many times over, and few next to a list of many thousands.
+constexpr std::size_t kLinesBeforeRecords = 4096;
+}  // namespace
+
+void ContactList::ForgetLines() const {
+    linesBefore_.clear();
+    linesAsked_ = 0;
+}
+
+bool ContactList::RecordsDue() const {
+    if (++linesAsked_ <= kLinesBeforeRecords) return false;
+    MakeRecords();
+    return true;
+}
+
+std::string_view ContactList::Line(std::size_t line) const {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    if (linesBefore_.empty()) {
+        linesBefore_.reserve(size / kLinePiece + 1);
+        std::uint64_t lines = 0;
+        for (std::size_t piece = 0; piece < size; piece += kLinePiece) {
+            linesBefore_.push_back(lines);
+            lines += scan::CountByte(data + piece, std::min(kLinePiece, size - piece), scan::kLf);
+        }
+    }
+    // The line starts behind LF number `line` (from 1), which lies in the
+    // last piece that has fewer LFs before it.
+    std::size_t start = 0;
+    if (line > 0) {
+        const auto piece = std::lower_bound(linesBefore_.begin(), linesBefore_.end(), line) -
+                           linesBefore_.begin() - 1;
+        std::size_t pos = static_cast<std::size_t>(piece) * kLinePiece;
+        for (std::uint64_t left = line - linesBefore_[static_cast<std::size_t>(piece)];; --left) {
+            pos = static_cast<std::size_t>(
+                      static_cast<const char*>(std::memchr(data + pos, scan::kLf, size - pos)) -
+                      data) +
+                  1;
+            if (left == 1) break;
+        }
+        start = pos;
+    }
+    // In the written form a line's first CR is its end.
+    const char* cr = static_cast<const char*>(std::memchr(data + start, scan::kCr, size - start));
+    return {data + start, static_cast<std::size_t>(cr - (data + start))};
 }
 
 }  // namespace db

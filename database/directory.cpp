@@ -9,8 +9,8 @@
 #include "database/file_platform.h"
 #include "database/file_reading.h"
 #include "database/record_parser.h"
-#include "database/written_form.h"
 #include "database/sort.h"
+#include "database/written_form.h"
 
 namespace db {
 

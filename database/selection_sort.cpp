@@ -129,6 +129,7 @@ private:
 void SelectionSortByName(ContactList& contacts) {
     const std::size_t n = contacts.size();
     if (n < 2) return;
+    contacts.ExpectEveryField();
     // Selection sort moves nothing while the name at the current position
     // is no greater than every name after it (it is then the first smallest).
     // One pass from the end finds how far that holds: a sorted file, the

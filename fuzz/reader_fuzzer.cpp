@@ -10,7 +10,8 @@
 // form of the parser's contacts, however the check is fed, and then gives
 // those contacts. A list taken that way is searched over its lines without
 // records; the searches must find there what they find over the parser's
-// records, in byte order or in any order. The window's way of reading (one
+// records, in byte order or in any order, and its fields, asked for one by
+// one, are the parser's. The window's way of reading (one
 // directory whose buffer is reused from one input to the next) gives the
 // parser's contacts too.
 #include <fcntl.h>
@@ -122,6 +123,13 @@ void CheckFedInPieces(std::string_view bytes, std::size_t step) {
 // records. The texts come from the input and from its fields.
 void CheckSearches(std::string_view bytes, std::string_view written,
                    const db::ContactList& parsed) {
+    // Fields asked for one by one, last first, are found among the lines
+    // (and, past some thousands, among the records made then).
+    const db::ContactList lines = LinesOf(written);
+    if (lines.size() != parsed.size()) Fail("the lines count differently");
+    for (std::size_t i = parsed.size(); i-- > 0;)
+        if (lines.phone(i) != parsed.phone(i) || lines.name(i) != parsed.name(i))
+            Fail("a field found among the lines differs from the parser's");
     db::ContactList scattered = parsed;
     std::vector<std::size_t> same(parsed.size());
     for (std::size_t i = 0; i < same.size(); ++i) same[i] = i;

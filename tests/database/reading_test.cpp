@@ -277,6 +277,32 @@ TEST(Reading, OneByteOutOfTheWrittenFormAnywhereIsReadByTheRules) {
     EXPECT_FALSE(list.IndexWrittenForm());
 }
 
+// A list viewing a file in the written form finds the fields asked for
+// among its lines, in any order, long lines and empty ones included, and
+// gives the same fields once it has made its records.
+TEST(Reading, FieldsOfAViewedFileAreItsLines) {
+    std::vector<Contact> contacts;
+    std::string written;
+    for (int i = 0; i < 6000; ++i) {
+        Contact c{i % 11 == 0 ? "" : "name " + std::to_string(i),
+                  i % 97 == 0 ? Repeat('7', 3000) : std::to_string(i * 31)};
+        written += c.name + "\r\n" + c.phone + "\r\n";
+        contacts.push_back(c);
+    }
+    ContactList viewed;
+    viewed.StorageForReading().Append(written);
+    ASSERT_TRUE(viewed.IndexWrittenForm());
+    ASSERT_EQ(viewed.size(), contacts.size());
+    std::mt19937 random(8);
+    for (int k = 0; k < 12000; ++k) {
+        const std::size_t i = random() % contacts.size();
+        ASSERT_EQ(viewed.name(i), contacts[i].name) << i;
+        ASSERT_EQ(viewed.phone(i), contacts[i].phone) << i;
+    }
+    EXPECT_NE(viewed.layout(), ContactList::Layout::Lines);
+    EXPECT_EQ(viewed.to_vector(), contacts);
+}
+
 TEST(Reading, ThroughTheBinding) {
     TempDir dir;
     WriteBytes(dir.path("db.dat"), "A\r\n1\r\n");
