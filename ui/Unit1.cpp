@@ -386,6 +386,12 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
     Edit3->setText(StringGrid1->CellText(column, row, kBoxCharacters));
+    cutField_.clear();
+    cutFieldShown_.clear();
+    if (StringGrid1->CellSize(column, row) > kBoxCharacters) {
+        cutField_ = StringGrid1->Cell(column, row);
+        cutFieldShown_ = Edit3->text();
+    }
     const bool hasRight = column + 1 < ui::StringGrid::kColumnCount;
     Edit4->setText(hasRight ? StringGrid1->CellText(column + 1, row, kBoxCharacters) : QString());
 }
@@ -400,9 +406,15 @@ void TForm1::BitBtn2Click() {
         this, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
-        ListContacts(directory_.Delete(ui::ToCp1251(Edit3->text())));
+        ListContacts(directory_.Delete(DeletedName()));
     else
         ShowAllContacts();
+}
+
+std::string TForm1::DeletedName() const {
+    const QString box = Edit3->text();
+    if (!cutField_.empty() && box == cutFieldShown_) return cutField_;
+    return ui::ToCp1251(box);
 }
 
 void TForm1::BitBtn3Click() {

@@ -64,7 +64,8 @@ public:
     // row number and reports the count in Label5.
     void ShowAllContacts();
 
-    // Copies cell (column, row) and the cell right of it into Edit3, Edit4.
+    // Copies cell (column, row) and the cell right of it into Edit3, Edit4;
+    // of a long field only its start and an ellipsis.
     void StringGrid1SelectCell(int column, int row);
 
     void BitBtn1Click();  // "Добавить"
@@ -129,6 +130,9 @@ private:
     // listing and reports their count in Label5, as ShowAllContacts does
     // after its read.
     void ListContacts(const db::ContactList& contacts);
+    // The name a deletion removes: Edit3's text, or the whole field selected
+    // when Edit3 still holds the start it was given of it.
+    std::string DeletedName() const;
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
     void SetCountLabel(QLabel* label, const QString& text);
@@ -171,6 +175,12 @@ private:
     QLineEdit* Edit3;
     QLineEdit* Edit4;
     ui::BitBtn* BitBtn2;
+    // A field longer than Edit3 takes, as selected, and the text Edit3 was
+    // given for it: while the box still holds that text, a deletion names
+    // the whole field, not its start. Empty for a field the box holds whole;
+    // the copy is kept until the next selection, as only such fields need it.
+    std::string cutField_;
+    QString cutFieldShown_;
     QLabel* Label5;
     QLabel* Label6;
 

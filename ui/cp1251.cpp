@@ -12,6 +12,12 @@ bool BreaksARecord(QChar ch) {
 
 }  // namespace
 
+QString FromCp1251Start(std::string_view bytes, std::size_t limit) {
+    if (bytes.size() <= limit) return FromCp1251(bytes);
+    // One byte is one character, so the cut never splits one.
+    return FromCp1251(bytes.substr(0, limit)) + QChar(0x2026);
+}
+
 Cp1251Validator::Cp1251Validator(QObject* parent) : QValidator(parent) {}
 
 QValidator::State Cp1251Validator::validate(QString& input, int& pos) const {

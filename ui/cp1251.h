@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QValidator>
+#include <cstddef>
+#include <string_view>
 
 #include "interchange/cp1251_text.h"
 
@@ -17,6 +19,16 @@ using interchange::Cp1251Byte;
 using interchange::FitsCp1251;
 using interchange::FromCp1251;
 using interchange::ToCp1251;
+
+// How much of a field the windows lay out: a longer one is shown as its
+// start and an ellipsis. Converting and laying out a field of any length
+// would take time and memory without bound, and no cell or page is wide
+// enough to show more.
+inline constexpr std::size_t kShownCharacters = 4000;
+
+// The first `limit` characters of the bytes, followed by an ellipsis when
+// there are more: the work is that of `limit` bytes whatever the length.
+QString FromCp1251Start(std::string_view bytes, std::size_t limit = kShownCharacters);
 
 // Keeps an edit box to what a database file can hold: characters without a
 // Windows-1251 byte are dropped as they are typed or pasted, and so are

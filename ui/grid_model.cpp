@@ -43,11 +43,14 @@ std::string GridModel::Cell(int column, int row) const {
     return std::string(CellView(column, row, digits));
 }
 
+std::size_t GridModel::CellSize(int column, int row) const {
+    char digits[16];
+    return CellView(column, row, digits).size();
+}
+
 QString GridModel::CellText(int column, int row, std::size_t limit) const {
     char digits[16];
-    const std::string_view text = CellView(column, row, digits);
-    if (text.size() <= limit) return FromCp1251(text);
-    return FromCp1251(text.substr(0, limit)) + QChar(0x2026);
+    return FromCp1251Start(CellView(column, row, digits), limit);
 }
 
 void GridModel::SetCell(int column, int row, std::string_view text) {

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/cp1251.h"
+
 namespace db {
 class ContactList;
 }
@@ -43,10 +45,8 @@ public:
     static constexpr int kInitialRowCount = 15;
     // The heading row and one data row, so that a current cell always exists.
     static constexpr int kMinimumRowCount = 2;
-    // A longer text is drawn as its start and an ellipsis: laying out a
-    // field of any length would take time and memory without bound, and no
-    // cell is wide enough to show more.
-    static constexpr std::size_t kShownCharacters = 4000;
+    // A longer text is drawn as its start and an ellipsis (cp1251.h).
+    static constexpr std::size_t kShownCharacters = ui::kShownCharacters;
 
     explicit GridModel(QObject* parent = nullptr);
 
@@ -58,6 +58,8 @@ public:
     // The text of a cell; empty for a cell never written and for a column or
     // row outside the grid.
     std::string Cell(int column, int row) const;
+    // Its length in bytes, without a copy.
+    std::size_t CellSize(int column, int row) const;
     // The text as characters, cut to `limit` characters and an ellipsis.
     QString CellText(int column, int row, std::size_t limit) const;
     // Writes outside columns 0-2 or at a negative row are ignored.

@@ -253,8 +253,8 @@ void ImportPreview::ShowRows(const db::ContactList& rows) {
     table_->setRowCount(shown);
     for (int r = 0; r < shown; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        table_->setItem(r, 0, new QTableWidgetItem(FromCp1251(rows.name(i))));
-        table_->setItem(r, 1, new QTableWidgetItem(FromCp1251(rows.phone(i))));
+        table_->setItem(r, 0, new QTableWidgetItem(FromCp1251Start(rows.name(i))));
+        table_->setItem(r, 1, new QTableWidgetItem(FromCp1251Start(rows.phone(i))));
     }
 }
 

@@ -94,8 +94,8 @@ PhoneListLayout::PhoneListLayout(const db::ContactList& contacts, const QFont& t
     int column = 0;
     double y = columns_[0].top();
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QString name = FromCp1251(contacts.name(i));
-        const QString phone = FromCp1251(contacts.phone(i));
+        const QString name = FromCp1251Start(contacts.name(i));
+        const QString phone = FromCp1251Start(contacts.phone(i));
         const double phoneWidth = metrics.horizontalAdvance(phone);
         const bool beside = phoneWidth + space <= columnWidth * kPhoneShare;
 
@@ -160,8 +160,8 @@ int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
         const double lineHeight = QFontMetricsF(layout.nameFont(), &device).lineSpacing();
         for (const PhoneListLayout::Placed& placed :
              layout.pages()[static_cast<std::size_t>(p)].entries) {
-            const QString name = FromCp1251(contacts.name(placed.contact));
-            const QString phone = FromCp1251(contacts.phone(placed.contact));
+            const QString name = FromCp1251Start(contacts.name(placed.contact));
+            const QString phone = FromCp1251Start(contacts.phone(placed.contact));
             double y = placed.name.top();
             for (const QString& line :
                  Wrap(name, layout.nameFont(), &device, placed.name.width()).lines) {

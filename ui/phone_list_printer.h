@@ -3,7 +3,9 @@
 // name, the date and "стр. N из M". Names are set in the table's font and
 // wrap within their column; a number is never cut: it stands whole beside
 // the name's first line, or under the name when it is too wide for that,
-// and no contact is split between columns or pages.
+// and no contact is split between columns or pages. Of a field longer than
+// kShownCharacters (cp1251.h) its start is printed with an ellipsis, so that
+// one huge field cannot take a page count or a layout without bound.
 //
 // Drawn on any QPagedPaintDevice: a QPrinter for the print preview, a
 // QPdfWriter for the PDF export, so the two give the same pages.

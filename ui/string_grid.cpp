@@ -214,6 +214,10 @@ QString StringGrid::CellText(int column, int row, std::size_t limit) const {
     return model_->CellText(column, row, limit);
 }
 
+std::size_t StringGrid::CellSize(int column, int row) const {
+    return model_->CellSize(column, row);
+}
+
 void StringGrid::ShowListing(const db::ContactList& contacts) {
     Update update(this);
     model_->ShowContacts(contacts, {}, true);

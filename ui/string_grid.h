@@ -105,6 +105,8 @@ public:
     // A cell's text as characters, at most `limit` of them and an ellipsis
     // for the rest: what a box can take of a field of any length.
     QString CellText(int column, int row, std::size_t limit) const;
+    // A cell's length in bytes, without a copy.
+    std::size_t CellSize(int column, int row) const;
 
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     int CurrentColumn() const;

@@ -12,6 +12,7 @@
 #include "database/contact_edit.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
+#include "database/directory.h"
 #include "database/sort.h"
 #include "file_test_support.h"
 #include "reference_operations.h"
@@ -267,6 +268,191 @@ TEST(FaultInjection, PersistentFailuresLoseNothing) {
             EXPECT_EQ(OpenDescriptors(), descriptors);
             ExpectLockFree(path);
             if (failed.empty()) break;
+        }
+    }
+}
+
+// Save as, every call failing in turn. The copy is whole or the target as it
+// was; the database in use keeps its content and its binding, and its new
+// path is remembered only once the copy is on the disk.
+struct SaveAsCase {
+    const char* label;
+    std::optional<std::string> target;  // the target's bytes before; none: no file there
+    bool ontoItself = false;            // the target is the database in use, named another way
+    int refuseNewFiles = 0;
+    int refuseRenames = 0;
+    std::set<std::string> mustFail;
+
+    bool rewritesInPlace() const { return refuseNewFiles != 0 || refuseRenames != 0; }
+};
+
+std::vector<SaveAsCase> SaveAsCases() {
+    const std::string other = "X\r\n9\r\n";
+    return {
+        {"a new copy",
+         std::nullopt,
+         false,
+         0,
+         0,
+         {"open", "lock", "pread", "close", "lstat", "write", "fsync", "rename"}},
+        {"over another database",
+         other,
+         false,
+         0,
+         0,
+         {"open", "lock", "pread", "lstat", "fstat", "write", "fchmod", "fsync", "rename"}},
+        {"over another database, no new file in its folder",
+         other,
+         false,
+         EACCES,
+         0,
+         {"open", "lock", "pread", "ftruncate", "pwrite", "fsync", "close", "realpath", "unlink"}},
+        {"over another database, rename refused",
+         other,
+         false,
+         0,
+         EBUSY,
+         {"open", "lock", "pread", "write", "rename", "pwrite", "fsync", "unlink"}},
+        {"onto the database in use",
+         std::nullopt,
+         true,
+         0,
+         0,
+         {"open", "lock", "pread", "write", "fsync", "rename"}},
+        {"onto the database in use, rename refused",
+         std::nullopt,
+         true,
+         0,
+         EPERM,
+         {"open", "lock", "pread", "write", "rename", "pwrite", "fsync", "unlink"}},
+    };
+}
+
+struct SaveAsRun {
+    int code = 0;
+    bool asked = false;
+    bool remembered = false;
+    std::string bound;
+    std::vector<std::string> failed;
+};
+
+SaveAsRun SaveAsFailing(const SaveAsCase& c, const std::string& source, const std::string& target,
+                        long n, bool persistent) {
+    db::Directory directory;
+    directory.Bind(source);
+    SaveAsRun run;
+    {
+        FailingCalls calls(n, EIO, persistent);
+        calls.RefuseNewFiles(c.refuseNewFiles);
+        calls.RefuseRenames(c.refuseRenames);
+        run.code = ErrorCode([&] {
+            directory.SaveAs(
+                target,
+                [&] {
+                    run.asked = true;
+                    return true;
+                },
+                [&] { run.remembered = true; });
+        });
+        run.failed = calls.failed();
+    }
+    run.bound = directory.File().path();
+    return run;
+}
+
+TEST(FaultInjection, SaveAsLeavesBothFilesAndTheBindingOnEveryFailingCall) {
+    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    for (const SaveAsCase& c : SaveAsCases()) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string source = dir.path("db.dat");
+        const std::string target = c.ontoItself ? dir.root() + "/./db.dat" : dir.path("copy.dat");
+        const std::optional<std::string> before = c.ontoItself ? unsorted : c.target;
+        std::set<std::string> failed;
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 1000) << "Save as never completes";
+            SCOPED_TRACE("failing call " + std::to_string(n));
+            Reset(source, unsorted);
+            if (!c.ontoItself) Reset(target, c.target);
+            const std::size_t descriptors = OpenDescriptors();
+            const SaveAsRun run = SaveAsFailing(c, source, target, n, false);
+            EXPECT_EQ(run.asked, c.target.has_value()) << "only another existing file is asked for";
+            EXPECT_EQ(ReadBytes(source), unsorted) << "the database in use changed";
+            if (run.failed.empty()) {  // fewer than n calls: it completed
+                EXPECT_EQ(run.code, 0);
+                EXPECT_EQ(ReadBytes(target), unsorted);
+                EXPECT_TRUE(run.remembered);
+                EXPECT_EQ(run.bound, target);
+                break;
+            }
+            failed.insert(run.failed.front());
+            SCOPED_TRACE("failing " + run.failed.front());
+            if (run.code != 0) {
+                EXPECT_EQ(run.code, 1117) << "the failing call's own error is reported";
+                EXPECT_FALSE(run.remembered) << "remembered before the copy was written";
+                EXPECT_EQ(run.bound, source) << "bound before the copy was written";
+                // In place the last step is closing the file the copy went
+                // into, after it was synced: the copy stays.
+                const bool closedLast = c.rewritesInPlace() && run.failed.front() == "close";
+                if (!(closedLast && Exists(target) && ReadBytes(target) == unsorted)) {
+                    if (before)
+                        EXPECT_EQ(ReadBytes(target), *before);
+                    else
+                        EXPECT_FALSE(Exists(target)) << "a failed copy stays";
+                }
+            } else {
+                // Only a step after the copy is in place may fail unreported.
+                EXPECT_EQ(ReadBytes(target), unsorted);
+                EXPECT_TRUE(run.remembered);
+                EXPECT_EQ(run.bound, target);
+            }
+            std::vector<std::string> expected = {"db.dat"};
+            if (Exists(target) && !c.ontoItself) expected.insert(expected.begin(), "copy.dat");
+            EXPECT_EQ(dir.Entries(), expected);
+            EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{}) << "a journal is left";
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            ExpectLockFree(source);
+            ExpectLockFree(target);
+        }
+        for (const std::string& call : c.mustFail) EXPECT_TRUE(failed.count(call)) << call;
+    }
+}
+
+// From the n-th call on everything fails, the clean-up included: the next
+// opening still finds the target old or whole and the database in use as
+// it was, and the binding has not moved.
+TEST(FaultInjection, SaveAsUnderPersistentFailuresLosesNothing) {
+    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    for (const SaveAsCase& c : SaveAsCases()) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string source = dir.path("db.dat");
+        const std::string target = c.ontoItself ? dir.root() + "/./db.dat" : dir.path("copy.dat");
+        const std::optional<std::string> before = c.ontoItself ? unsorted : c.target;
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 1000);
+            SCOPED_TRACE("failing from call " + std::to_string(n));
+            Reset(source, unsorted);
+            if (!c.ontoItself) Reset(target, c.target);
+            const std::size_t descriptors = OpenDescriptors();
+            const SaveAsRun run = SaveAsFailing(c, source, target, n, true);
+            if (Exists(target)) {
+                EXPECT_EQ(ErrorCode([&] { db::ReadAllContacts(target); }), 0) << "the next opening";
+                const std::string bytes = ReadBytes(target);
+                if (run.code == 0 || !before || bytes != *before) {
+                    EXPECT_EQ(bytes, unsorted) << "neither the old nor the new content";
+                }
+            } else {
+                EXPECT_FALSE(before.has_value()) << "the target went";
+            }
+            EXPECT_EQ(ReadBytes(source), unsorted);
+            EXPECT_EQ(run.bound, run.code == 0 ? target : source);
+            EXPECT_EQ(run.remembered, run.code == 0);
+            EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            ExpectLockFree(source);
+            ExpectLockFree(target);
+            if (run.failed.empty()) break;
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "database/contact_edit.h"
 #include "database/contact_reader.h"
@@ -237,6 +239,77 @@ TEST_F(Journal, AFailedPutBackIsFinishedByTheNextOpening) {
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
     EXPECT_TRUE(leftJournal) << "no failure left a journal behind";
+}
+
+// The opening that puts a complete journal back, a reader's or a writer's,
+// fails or is stopped dead at each of its calls in turn. Whatever it leaves,
+// the journal stays until the old content is back, so the next opening
+// finds the old content (or, when the writer got that far, the new one).
+TEST_F(Journal, AStopWhilePuttingBackLeavesTheJournalForTheNextOpening) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    const std::string name = LeaveCompleteJournal(path);
+    ASSERT_FALSE(name.empty());
+    const std::string journal = std::string(std::getenv("XDG_STATE_HOME")) + "/phonebook/" + name;
+    const std::string left = ReadBytes(path), journalBytes = ReadBytes(journal);
+    ASSERT_NE(left, kBefore);
+    const std::string added = "A\r\n2\r\nB\r\n1\r\nD\r\n4\r\nE\r\n5\r\n";
+    for (const bool writer : {false, true}) {
+        for (const bool die : {false, true}) {
+            SCOPED_TRACE(std::string(writer ? "adding" : "reading") +
+                         (die ? ", stopped" : ", failing"));
+            int failures = 0;
+            for (long n = 1;; ++n) {
+                ASSERT_LT(n, 1000) << "the opening never completes";
+                SCOPED_TRACE("call " + std::to_string(n));
+                // The crash as it was left: the file changed in place (so it
+                // keeps its identity) and its journal complete.
+                WriteBytes(path, left, 0640);
+                WriteBytes(journal, journalBytes, 0600);
+                const auto open = [&] {
+                    FailingCalls calls(n);
+                    if (die) calls.DieInstead();
+                    calls.RefuseNewFiles(EACCES);  // writes in place too
+                    const int code = ErrorCode([&] {
+                        if (writer)
+                            db::AddContact(Bound(path), {"E", "5"});
+                        else if (db::ReadAllContacts(path) != db::ParseDatabaseBytes(kBefore))
+                            throw std::logic_error("read what was not put back");
+                    });
+                    return std::pair{code, !calls.failed().empty()};
+                };
+                int code = 0;
+                bool stopped = false;
+                if (die) {
+                    const pid_t child = ::fork();
+                    if (child == 0) ::_exit(open().first == 0 ? 0 : 1);
+                    int status = 0;
+                    ::waitpid(child, &status, 0);
+                    ASSERT_TRUE(WIFEXITED(status));
+                    stopped = WEXITSTATUS(status) == FailingCalls::kDied;
+                    code = stopped ? 1 : WEXITSTATUS(status);
+                } else {
+                    std::tie(code, stopped) = open();
+                }
+                // The next opening, with nothing failing.
+                db::ReadAllContacts(path);
+                const std::string bytes = ReadBytes(path);
+                // A writer stopped after its new content was synced (before
+                // closing the file, say) leaves that content.
+                EXPECT_TRUE(bytes == kBefore || (writer && bytes == added))
+                    << "neither the old nor the new content: " << bytes;
+                EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+                EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+                if (!stopped) {
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(bytes, writer ? added : kBefore);
+                    break;
+                }
+                ++failures;
+            }
+            EXPECT_GT(failures, 3) << "the put back was never interrupted";
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "database/contact_edit.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
+#include "database/directory.h"
 #include "database/sort.h"
 #include "file_test_support.h"
 #include "reference_operations.h"
@@ -242,6 +243,14 @@ TEST(Locking, AChangeIsHeldFromItsReadToItsReplace) {
         {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }, "B\r\n2\r\n"},
         {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); },
          "A\r\n1\r\nB\r\n2\r\n"},
+        {"save as onto itself",
+         [](const std::string& p) {
+             db::Directory directory;
+             directory.Bind(p);
+             directory.SaveAs(
+                 p, [] { return true; }, [] {});
+         },
+         "B\r\n2\r\nA\r\n1\r\n"},
     };
     TempDir dir;
     OtherCopyBetweenReadAndReplace::path = dir.path("db.dat");

@@ -4,6 +4,8 @@
 // file goes and the database is rewritten in place, through the journal.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -168,6 +170,48 @@ TEST(RenameRefused, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
     EXPECT_EQ(after.st_mode & 07777, 0666u);
     EXPECT_EQ(dir.Entries("shared"), std::vector<std::string>{"db.dat"});
     EXPECT_EQ(dir.Entries("state/phonebook"), std::vector<std::string>{}) << "a journal is left";
+}
+
+// The other real refusal: a database that is a single-file bind mount, as a
+// container is given one. Made real as root, in a mount namespace of the
+// child's own, so that no mount is seen outside it or outlives it.
+TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+    TempDir dir;
+    const std::string outside = dir.path("outside.dat");  // the file on its own file system
+    const std::string mounted = dir.path("db.dat");       // where the container sees it
+    WriteBytes(outside, kBefore, 0640);
+    WriteBytes(mounted, "under the mount\r\n", 0640);
+    constexpr int kNoMount = 200;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(outside.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(kNoMount);
+        // The refusal itself, so that the test shows what it says.
+        const std::string other = dir.path("other.dat");
+        WriteBytes(other, "X\r\n9\r\n");
+        const int refused = ::rename(other.c_str(), mounted.c_str()) != 0 ? errno : 0;
+        ::unlink(other.c_str());
+        if (refused != EBUSY) ::_exit(1);
+        const int added = ErrorCode([&] { db::AddContact(Bound(mounted), {"C", "3"}); });
+        const int deleted = ErrorCode([&] { db::DeleteContacts(Bound(mounted), "B"); });
+        if (added != 0 || deleted != 0) {
+            std::fprintf(stderr, "add: %d, delete: %d\n", added, deleted);
+            ::_exit(2);
+        }
+        ::_exit(dir.Entries() == std::vector<std::string>{"db.dat", "outside.dat"} ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused with EBUSY, 2: failed, 3: files left";
+    EXPECT_EQ(ReadBytes(outside), "A\r\n2\r\nC\r\n3\r\n");
+    EXPECT_EQ(ReadBytes(mounted), "under the mount\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"db.dat", "outside.dat"}));
+    EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{}) << "a journal is left";
 }
 
 }  // namespace

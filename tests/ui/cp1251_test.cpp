@@ -158,4 +158,32 @@ TEST(Cp1251Validator, BoxRefusesTypedAndPastedCharactersOutsideTheCodePage) {
     EXPECT_EQ(box.cursorPosition(), 7);
 }
 
+// A field is turned into characters only as far as it is shown: its start,
+// and an ellipsis when there is more.
+TEST(Cp1251, FromCp1251StartConvertsOnlyTheStartOfALongField) {
+    const struct {
+        std::string bytes;
+        std::size_t limit;
+        QString shown;
+    } cases[] = {
+        {"", 3, u""_qs},
+        {"\xC0\xE1", 3, u"Аб"_qs},
+        {"\xC0\xE1\xE2", 3, u"Абв"_qs},
+        {"\xC0\xE1\xE2\xE3", 3, u"Абв\u2026"_qs},
+        {"\xC0\xE1\xE2\xE3", 0, u"\u2026"_qs},
+        {"x\x98yz", 2, u"x\u0098\u2026"_qs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::FromCp1251Start(c.bytes, c.limit), c.shown) << c.bytes << " " << c.limit;
+    }
+    // The windows' own limit, on a field of 64 MiB.
+    const std::string huge(std::size_t{64} << 20, '\xDF');
+    const QString shown = ui::FromCp1251Start(huge);
+    ASSERT_EQ(static_cast<std::size_t>(shown.size()), ui::kShownCharacters + 1);
+    EXPECT_EQ(shown.first(3), u"ЯЯЯ"_qs);
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    EXPECT_EQ(ui::FromCp1251Start(huge.substr(0, ui::kShownCharacters)).size(),
+              static_cast<qsizetype>(ui::kShownCharacters));
+}
+
 }  // namespace

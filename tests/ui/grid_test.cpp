@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/contact.h"
 #include "ui/grid_model.h"
 #include "ui/string_grid.h"
 
@@ -250,6 +251,44 @@ TEST(GridModelTest, ShowsWindows1251TextAsCharacters) {
     EXPECT_FALSE(model.CellIndex(0, 1).flags().testFlag(Qt::ItemIsSelectable));
     EXPECT_TRUE(model.CellIndex(1, 1).flags().testFlag(Qt::ItemIsSelectable));
     EXPECT_FALSE(model.CellIndex(1, 1).flags().testFlag(Qt::ItemIsEditable));
+}
+
+// However long a field, a cell gives the view (and a screen reader) only
+// its start and an ellipsis; the whole text stays there for the program.
+TEST(GridModelTest, ALongFieldIsShownAsItsStartWhereverItComesFrom) {
+    const std::size_t limit = GridModel::kShownCharacters;
+    const std::string huge(std::size_t{32} << 20, 'n');
+    const std::string atLimit(limit, 'p');
+    db::ContactList contacts;
+    contacts.push_back(huge, atLimit + "q");
+    contacts.push_back(atLimit, "5-55");
+    GridModel model;
+    model.SetCell(1, 0, huge);  // a heading
+    model.ShowContacts(contacts, {}, true);
+    model.SetListedRow(3, huge, atLimit);  // written one by one
+    model.SetCell(2, 4, huge);
+
+    const struct {
+        int column, row;
+        std::size_t size;  // of the whole text
+    } cells[] = {
+        {1, 1, huge.size()}, {2, 1, limit + 1}, {1, 2, limit},       {2, 2, 4},
+        {1, 3, huge.size()}, {2, 3, limit},     {2, 4, huge.size()},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+        EXPECT_EQ(model.CellSize(c.column, c.row), c.size);
+        EXPECT_EQ(model.Cell(c.column, c.row).size(), c.size);
+        const bool cut = c.size > limit;
+        for (const int role : {int(Qt::DisplayRole), int(Qt::AccessibleTextRole)}) {
+            const QString shown = model.CellIndex(c.column, c.row).data(role).toString();
+            EXPECT_EQ(static_cast<std::size_t>(shown.size()), cut ? limit + 1 : c.size);
+            EXPECT_EQ(shown.endsWith(QChar(0x2026)), cut);
+        }
+    }
+    const QString heading = model.headerData(1, Qt::Horizontal).toString();
+    EXPECT_EQ(static_cast<std::size_t>(heading.size()), limit + 1);
+    EXPECT_EQ(model.CellText(1, 1, 10), u"nnnnnnnnnn\u2026"_qs);
 }
 
 TEST_F(GridTest, OpensWithFifteenRowsTheFirstDataCellCurrentAndTheLayoutFixed) {
@@ -641,6 +680,17 @@ TEST_F(GridTest, AlternatingRowsPaintEverySecondDataRow) {
     EXPECT_EQ(colourAt(2, 2), palette.color(QPalette::AlternateBase));
     EXPECT_EQ(colourAt(1, 3), palette.color(QPalette::Base));
     EXPECT_EQ(colourAt(0, 2), palette.color(QPalette::Button));
+}
+
+// On screen the table paints a huge field like any other: cut at the cell.
+TEST_F(GridTest, PaintsAHugeFieldLikeAnyOther) {
+    grid_.SetListedRow(1, std::string(std::size_t{64} << 20, 'W'), "5-55");
+    grid_.SetListedRow(2, "name", "phone");
+    const QImage body = grid_.viewport()->grab().toImage();
+    const QRect name = grid_.visualRect(grid_.gridModel()->CellIndex(1, 1));
+    const QRect ink = InkBox(body, name, grid_.palette().color(QPalette::Base));
+    EXPECT_GE(ink.right(), name.width() - 4) << "the start fills the cell";
+    EXPECT_EQ(ShownAt(CellCenter(2, 1)), "5-55");
 }
 
 }  // namespace

@@ -116,4 +116,31 @@ TEST(PhoneListPdfTest, AnEmptyListIsOneHeadedPage) {
                     .contains(ui::PageNumberText(1, 1)));
 }
 
+// A huge field is laid out as its start and an ellipsis, so it takes the
+// room of a few thousand characters, not of millions.
+TEST(PhoneListLayoutTest, AHugeFieldTakesTheRoomOfItsStart) {
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("x.pdf")));
+    writer.setResolution(600);
+    ui::SetPhoneListPage(writer);
+    const std::size_t limit = ui::kShownCharacters;
+    db::ContactList huge, start;
+    huge.push_back(std::string(400000, '\xDF'), "1-11");
+    huge.push_back("\xC0", std::string(400000, '5'));
+    start.push_back(std::string(limit, '\xDF') + "\x85", "1-11");  // \x85: the ellipsis
+    start.push_back("\xC0", std::string(limit, '5') + "\x85");
+    const ui::PhoneListLayout hugeLayout(huge, TableFont(), writer);
+    const ui::PhoneListLayout startLayout(start, TableFont(), writer);
+    ASSERT_EQ(hugeLayout.pages().size(), startLayout.pages().size());
+    for (std::size_t p = 0; p < hugeLayout.pages().size(); ++p) {
+        const auto& entries = hugeLayout.pages()[p].entries;
+        const auto& expected = startLayout.pages()[p].entries;
+        ASSERT_EQ(entries.size(), expected.size());
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            EXPECT_EQ(entries[e].name, expected[e].name);
+            EXPECT_EQ(entries[e].phone, expected[e].phone);
+        }
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 // The menu commands: New, Open, Save as, Close, Exit, Help, About and the
 // entries that do nothing; and the error box texts of the common failures.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QMenu>
 #include <csignal>
 #include <functional>
@@ -453,6 +455,42 @@ TEST_F(CommandsTest, FailedSaveAsKeepsTheDatabaseInUse) {
         EXPECT_EQ(Label("Label5")->text(), Count(4));
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A copy the disk will not take (here the file size limit, code 223, as a
+// full disk gives 112) leaves the user's database in sight as well: bound,
+// remembered and listed as before, the target as it was and nothing of the
+// copy beside it.
+TEST_F(CommandsTest, SaveAsBeyondTheFileSizeLimitKeepsTheDatabaseInUse) {
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "onto another database" : "a new file");
+        ui::Dialogs::ClearHistory();
+        const QString target =
+            PathOf(exists ? QStringLiteral("другая.dat") : QStringLiteral("новая.dat"));
+        if (exists) WriteFile(target, DatabaseBytes(kOther));
+        const QStringList before = QDir(PathOf(QString())).entryList(QDir::Files | QDir::Hidden);
+
+        ui::Dialogs::PrimeFileName(target);
+        ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old;
+        limit.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Choose("N5");
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(Errors(), Only(QStringLiteral("I/O error 223.")));
+        EXPECT_EQ(StoredPath(), path_);
+        EXPECT_EQ(Form().DatabaseFile().path(), QFile::encodeName(path_).toStdString());
+        EXPECT_EQ(ReadFile(target), exists ? DatabaseBytes(kOther) : std::string("<missing>"));
+        EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+        EXPECT_EQ(QDir(PathOf(QString())).entryList(QDir::Files | QDir::Hidden), before);
+        ExpectRows(Example(), 14);
+        EXPECT_EQ(Label("Label5")->text(), Count(4));
+    }
 }
 
 // An existing other database is replaced only when the user says so, in

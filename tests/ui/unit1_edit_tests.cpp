@@ -172,5 +172,35 @@ TEST_F(MainWindowTest, DeletesANameLongerThanABoxUsuallyHolds) {
     EXPECT_EQ(ReadFile(path), DatabaseBytes({kTwo[1]}));
 }
 
+// A name longer than Edit3 takes reaches it as its start and an ellipsis;
+// deleting it still removes that very contact, never one whose name is that
+// start. Once the user changes the box, its text is what counts.
+TEST_F(MainWindowTest, DeletesANameTooLongForItsBoxWhole) {
+    const QString longName(100000, QChar(u'Щ'));
+    const QString shown = longName.first(65536) + QChar(0x2026);
+    const Entry decoy{shown.first(65536) + QChar(0x2026), QStringLiteral("2")};
+    const Entry huge{longName, QStringLiteral("1")};
+    const QString path = UseDatabase({decoy, huge, kTwo[0], kTwo[1]});
+    Start();
+    const QString inTable = Grid()->model()->index(1, 1).data().toString();
+    EXPECT_EQ(inTable.size(), 4001);
+    EXPECT_TRUE(longName.startsWith(inTable.chopped(1)));
+
+    ClickCell(1, 2);
+    EXPECT_EQ(Edit("Edit3")->text(), shown);
+    EXPECT_EQ(Edit("Edit4")->text(), QStringLiteral("1"));
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Click("BitBtn2");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path), DatabaseBytes({decoy, kTwo[0], kTwo[1]}));
+
+    ClickCell(1, 1);
+    Edit("Edit3")->clear();
+    Type(Edit("Edit3"), kTwo[1].name);
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Click("BitBtn2");
+    EXPECT_EQ(ReadFile(path), DatabaseBytes({decoy, kTwo[0]}));
+}
+
 }  // namespace
 }  // namespace unit1_test

@@ -175,6 +175,22 @@ TEST_F(ExchangeTest, ImportsASpreadsheetSortedIntoTheDatabase) {
     EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window)[0].text, QStringLiteral("ImportPreview"));
 }
 
+// A field of any length: the preview lays out its start and an ellipsis,
+// the import takes it whole.
+TEST_F(ExchangeTest, AHugeFieldIsPreviewedAsItsStartAndImportedWhole) {
+    const std::string huge(std::size_t{8} << 20, '\xDF');  // Я
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("большая.dat"), huge + "\r\n7-77\r\n"));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(PreviewRows(preview),
+                      QStringList{QString(4000, QChar(u'Я')) + QStringLiteral("… | 7-77")});
+        },
+        "ImportButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()) + huge + "\r\n7-77\r\n");
+}
+
 TEST_F(ExchangeTest, TheCheckBoxKeepsDuplicatesAndTheChoosersChangeTheRows) {
     ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("t.csv"), Spreadsheet()));
     PrimeWindow(
