@@ -2,46 +2,21 @@
 // it is made), then the About, new-database and Help windows hidden, shows
 // the main window and runs until it closes.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "database/file_platform.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/app_icon.h"
-#include "ui/font_substitutions.h"
-#include "ui/table_popup.h"
+#include "ui/application_setup.h"
+#include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
     // A file size limit fails the write, which is reported, instead of
     // ending the program half-way through it.
     db::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
-    // Before assistive technology first asks for the application.
-    ui::InstallPopupAccessibility();
-
-    // Qt's own texts in Russian: the buttons of the message boxes and the
-    // file dialogs read as they do on a Russian system.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-
-    ui::RegisterFontSubstitutions();
-    QApplication::setWindowIcon(ui::ApplicationIcon());
+    ui::SetUpApplication();
     // Lets the desktop match the window to the installed menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Phonebook"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
 
-    // The main window is made first; any error of its start-up has been
-    // shown by the time the constructor returns, and start-up goes on.
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    form1.SetSecondaryWindows(&form2, &form3, &form4);
-
-    form1.show();
+    ui::ProgramWindows windows;
+    windows.form1.show();
     return QApplication::exec();
 }

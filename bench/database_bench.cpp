@@ -27,13 +27,13 @@
 #include <string_view>
 
 #include "bench/sample_contacts.h"
-#include "database/contact.h"
 #include "database/contact_edit.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/search.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 
 namespace {
 
@@ -221,6 +221,28 @@ void BM_DeleteContacts(benchmark::State& state) {
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
         }
+    });
+}
+
+// Taking an addition back: one read under the lock, the hash of the whole
+// file checked, the added contact's stretch taken out, one replace. Its
+// floor is the addition itself, which also reads once and replaces once.
+void BM_UndoAddContact(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        const db::Contact added{bench::ToWindows1251("Петрова Ольга Игоревна, бухгалтер"),
+                                "(812) 555-01-23"};
+        db::Directory directory = Bound(s);
+        for (auto _ : st) {
+            st.PauseTiming();
+            directory.Add(added);
+            st.ResumeTiming();
+            if (directory.Undo() != db::Directory::StepResult::Done) {
+                st.SkipWithError("undo refused");
+                break;
+            }
+        }
+        // What the history holds then: the contact, to be redone.
+        st.counters["kept_bytes"] = static_cast<double>(directory.History().KeptBytes());
     });
 }
 
@@ -441,6 +463,7 @@ BENCHMARK(BM_IncrementalSearchPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisec
 BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);

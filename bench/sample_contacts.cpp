@@ -1,8 +1,9 @@
 #include "bench/sample_contacts.h"
 
 #include <array>
-#include <stdexcept>
 #include <vector>
+
+#include "tests/database/windows1251.h"
 
 namespace bench {
 
@@ -151,39 +152,7 @@ std::string SamplePhone(Random& r) {
 }  // namespace
 
 std::string ToWindows1251(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        unsigned code = b;
-        std::size_t length = 1;
-        if ((b & 0xE0) == 0xC0)
-            length = 2, code = b & 0x1Fu;
-        else if ((b & 0xF0) == 0xE0)
-            length = 3, code = b & 0x0Fu;
-        else if (b >= 0x80)
-            throw std::invalid_argument("not UTF-8");
-        if (i + length > utf8.size()) throw std::invalid_argument("truncated UTF-8");
-        for (std::size_t k = 1; k < length; ++k)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        i += length;
-        if (code < 0x80)
-            out.push_back(static_cast<char>(code));
-        else if (code >= 0x410 && code <= 0x44F)
-            out.push_back(static_cast<char>(code - 0x410 + 0xC0));
-        else if (code == 0x401)
-            out.push_back('\xA8');  // Ё
-        else if (code == 0x451)
-            out.push_back('\xB8');  // ё
-        else if (code == 0xAB || code == 0xBB)
-            out.push_back(static_cast<char>(code));  // « »
-        else if (code == 0x2116)
-            out.push_back('\xB9');  // №
-        else if (code == 0x2014)
-            out.push_back('\x97');  // —
-        else
-            throw std::invalid_argument("character outside the sample alphabet");
-    }
-    return out;
+    return db::test::Windows1251(utf8);
 }
 
 db::ContactList SampleContacts(std::size_t count, std::uint64_t seed) {

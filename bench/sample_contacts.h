@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 namespace bench {
 
@@ -16,8 +16,8 @@ namespace bench {
 // same bytes on every machine.
 db::ContactList SampleContacts(std::size_t count, std::uint64_t seed = 1);
 
-// The Windows-1251 bytes of a UTF-8 text of ASCII, Russian letters, «, »,
-// № and the dash; other characters are refused.
+// The Windows-1251 bytes of a UTF-8 text, as the tests write theirs (through
+// the core's table); a character the code page lacks is refused.
 std::string ToWindows1251(std::string_view utf8);
 
 }  // namespace bench

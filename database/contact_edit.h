@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 
 namespace db {

@@ -1,10 +1,11 @@
+#include "database/contact_list.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "database/byte_scan.h"
-#include "database/contact.h"
 
 namespace db {
 
@@ -19,6 +20,33 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
     records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(phone.size())});
     written::AppendRecord(bytes_, name, phone);
+}
+
+void ContactList::replace(std::size_t i, std::string_view name, std::string_view phone) {
+    Index();
+    if (i >= records_.size()) throw std::out_of_range("no contact at this position");
+    if (name.size() > kMaxField || phone.size() > kMaxField)
+        throw std::length_error("contact field longer than 4 GiB");
+    // The record moves only once its bytes are all there.
+    const Record record{bytes_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(phone.size())};
+    written::AppendRecord(bytes_, name, phone);
+    records_[i] = record;
+    inByteOrder_ = false;
+}
+
+void ContactList::erase(const std::vector<std::size_t>& positions) {
+    Index();
+    std::size_t out = 0;
+    std::size_t next = 0;  // the next position to remove
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            continue;
+        }
+        records_[out++] = records_[i];
+    }
+    records_.resize(out);
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
@@ -44,7 +72,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     inByteOrder_ = false;
 }
 
-std::vector<Contact> ContactList::to_vector() const {
+std::vector<Contact> ContactList::ToVector() const {
     ExpectEveryField();
     std::vector<Contact> out;
     out.reserve(size());

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 
 namespace db {

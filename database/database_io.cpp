@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "database/database_io_steps.h"
 #include "database/file_platform.h"
-#include "database/file_reading.h"
 #include "database/io_error.h"
 #include "database/record_parser.h"
 

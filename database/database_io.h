@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
 
 namespace db {

@@ -1,15 +1,16 @@
 #include "database/directory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <type_traits>
 
 #include "database/contact_edit.h"
+#include "database/database_io_steps.h"
 #include "database/file_platform.h"
-#include "database/file_reading.h"
 #include "database/record_parser.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 #include "database/written_form.h"
 
 namespace db {
@@ -39,6 +40,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// Whether the list holds the contact where a listing showed it.
+bool StillThere(const ContactList& contacts, const ShownContact& shown) {
+    return shown.position < contacts.size() &&
+           contacts.name(shown.position) == shown.contact.name &&
+           contacts.phone(shown.position) == shown.contact.phone;
+}
+
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -56,18 +64,36 @@ const ContactList& Directory::List() {
 // The one place that changes a database: the file is opened for appending,
 // which locks it against every other reader and writer, read whole, changed
 // in memory and replaced while still held, so that no other copy writes in
-// between and a failure leaves the file as it was.
+// between and a failure leaves the file as it was. A change may add
+// contacts, drop and reorder them; the history finds the bytes read where
+// they were, or reads them again.
 template <class Change>
 const ContactList& Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
+    const ChangeMark mark = MarkBeforeChange(writtenForm);
     bool changed = true;
     if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
         changed = change(writtenForm);
     else
         change(writtenForm);
-    if (changed) ReplaceContents(path, contacts_, &held);
+    if (!changed) return contacts_;
+    // Kept for undo only once it is in the file.
+    ChangeHistory::Entry entry = DescribeChange(mark, held);
+    try {
+        ReplaceContents(path, contacts_, &held);
+    } catch (...) {
+        // The file stays as it was: so must the contacts, which the window
+        // shows, rather than a change that is not in the file.
+        try {
+            ReadContactsInto(held, contacts_, spare_);
+        } catch (...) {
+            contacts_.clear();
+        }
+        throw;
+    }
+    history_.Push(std::move(entry));
     return contacts_;
 }
 
@@ -111,9 +137,43 @@ ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
 
 const ContactList& Directory::Delete(std::string_view name) {
     return ReadChangeReplace([&](bool) {
-        contacts_.keep_if(
+        contacts_.KeepIf(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
     });
+}
+
+std::optional<std::size_t> Directory::ReplaceShown(const ShownContact& shown,
+                                                   const Contact& replacement) {
+    std::optional<std::size_t> placed;
+    ReadChangeReplace([&](bool) {
+        if (!StillThere(contacts_, shown)) return false;
+        contacts_.replace(shown.position, replacement.name, replacement.phone);
+        // The replacement's bytes are the only ones at their offset: that
+        // finds it after the sort, also among contacts equal to it.
+        const std::size_t offset = contacts_.BeginOf(shown.position);
+        SelectionSortByName(contacts_);
+        for (std::size_t i = 0; i < contacts_.size() && !placed; ++i)
+            if (contacts_.BeginOf(i) == offset) placed = i;
+        return true;
+    });
+    return placed;
+}
+
+bool Directory::DeleteShown(const std::vector<ShownContact>& shown) {
+    std::vector<std::size_t> positions;
+    positions.reserve(shown.size());
+    for (const ShownContact& s : shown) positions.push_back(s.position);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    bool deleted = false;
+    ReadChangeReplace([&](bool) {
+        for (const ShownContact& s : shown)
+            if (!StillThere(contacts_, s)) return false;
+        contacts_.erase(positions);
+        deleted = true;
+        return true;
+    });
+    return deleted;
 }
 
 const ContactList& Directory::Sort(std::string* replaced) {
@@ -167,7 +227,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         // Its own copy: held from the read to the replace, like an addition.
         ReadChangeReplace([](bool) {});
         remember();
-        file_.Bind(path);
+        Bind(path);
         return SaveResult::Saved;
     }
     const bool existed = Exists(path);
@@ -183,7 +243,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
         }
         throw;
     }
-    file_.Bind(path);
+    Bind(path);
     return SaveResult::Saved;
 }
 

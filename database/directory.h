@@ -11,21 +11,36 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/byte_buffer.h"
-#include "database/contact.h"
+#include "database/change_history.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
+#include "database/file_platform.h"
 #include "database/search.h"
 
 namespace db {
 
+// A contact as a listing showed it: its place among the contacts of the
+// file as that listing read or wrote them, and its fields then. Among equal
+// contacts the place tells which one was meant.
+struct ShownContact {
+    std::size_t position = 0;
+    Contact contact;
+};
+
 class Directory {
 public:
-    // Binds the path without touching the file system.
-    void Bind(std::string path) { file_.Bind(std::move(path)); }
+    // Binds the path without touching the file system. The history of
+    // changes belongs to the database in use: binding starts a new one.
+    void Bind(std::string path) {
+        history_.Clear();
+        file_.Bind(std::move(path));
+    }
     const DatabaseFile& File() const { return file_; }
 
     // The contacts the last operation read or wrote. Valid until the next
@@ -52,6 +67,19 @@ public:
     // matched. The contacts are then those written.
     const ContactList& Delete(std::string_view name);
 
+    // Puts `replacement` in the place of the contact shown and sorts the
+    // file by name, as an addition does; returns where the replacement then
+    // stands in contacts(). When the file no longer holds the contact as
+    // shown at its place (another program changed it), nothing is written,
+    // nothing is returned and contacts() are the file as read.
+    std::optional<std::size_t> ReplaceShown(const ShownContact& shown, const Contact& replacement);
+
+    // Removes exactly the contacts shown, keeping the order of the others.
+    // When the file no longer holds any one of them as shown at its place,
+    // nothing is written, false is returned and contacts() are the file as
+    // read; otherwise they are the contacts written.
+    bool DeleteShown(const std::vector<ShownContact>& shown);
+
     // Sorts the file by name, as an addition does. With `replaced`, the
     // file's bytes as they were are put there, read under the same lock, so
     // that the change can be taken back.
@@ -77,7 +105,38 @@ public:
     SaveResult SaveAs(const std::string& path, const std::function<bool()>& confirmReplace,
                       const std::function<void()>& remember);
 
+    // ---- undo and redo (directory_undo.cpp) ----------------------------
+    //
+    // Every change above is kept in the history. Undo takes the last one
+    // back, Redo makes the last one taken back again, each in one locked
+    // read and replace, byte for byte. Refused, with nothing written, when
+    // the file does not hold exactly what the step expects (another program
+    // changed it); the contacts are then those read. Either way contacts()
+    // is the file as it now is.
+    enum class StepResult { Done, Nothing, Refused };
+    StepResult Undo();
+    StepResult Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void ForgetHistory() { history_.Clear(); }
+    const ChangeHistory& History() const { return history_; }
+    // After a step that was done: the position in contacts() of the first
+    // contact it changed (contacts().size() when it changed the end).
+    std::size_t StepContact() const { return stepContact_; }
+
 private:
+    // The file's state before a change, taken right after its read.
+    struct ChangeMark {
+        bool writtenForm;
+        ContentState before;
+    };
+    ChangeMark MarkBeforeChange(bool writtenForm) const;
+    // What the change makes of the file, taken before the replace.
+    ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
+    StepResult TakeStep(bool undo);
+    // contacts_ from the whole content of the file in `bytes`.
+    void ListContent(ByteBuffer& bytes);
+
     // Reads the bound file held for writing into contacts_, changes them
     // and puts them in the file's place, the file held throughout. A change
     // that returns false leaves the file as it is.
@@ -88,6 +147,8 @@ private:
     ContactList contacts_;
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
+    ChangeHistory history_;
+    std::size_t stepContact_ = 0;
 };
 
 }  // namespace db

@@ -38,7 +38,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool is_open() const { return handle_ != kNoHandle; }
+    bool IsOpen() const { return handle_ != kNoHandle; }
 
     // Reads up to `size` bytes at `offset`; 0 at the end of the file.
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);

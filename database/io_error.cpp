@@ -6,85 +6,81 @@ namespace db {
 
 IoError::IoError(int code) : std::runtime_error(IoErrorMessage(code)), code_(code) {}
 
+// Only the first Windows codes and the runtime's own have a text; the rest
+// are reported by number.
 std::string IoErrorMessage(int code) {
     switch (code) {
-        case 2:
+        case kFileNotFound:
             return "File not found";
-        case 3:
+        case kPathNotFound:
             return "Invalid filename";
-        case 4:
+        case kTooManyOpenFiles:
             return "Too many open files";
-        case 5:
+        case kAccessDenied:
             return "File access denied";
-        case 100:
+        case kReadBeyondEndOfFile:
             return "Read beyond end of file";
-        case 101:
+        case kDiskWriteFull:
             return "Disk full";
-        case 106:
+        case kInvalidNumericInput:
             return "Invalid numeric input";
         default:
             return "I/O error " + std::to_string(code);
     }
 }
 
-// A missing file is 2 here; whether it is really a missing folder (3) can only
-// be told from the path, which the file layer checks itself.
-int WindowsCodeFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return kFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return kPathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return kTooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return kAccessDenied;
-        case EBADF:
-            return 6;  // ERROR_INVALID_HANDLE
-        case ENOMEM:
-            return 8;  // ERROR_NOT_ENOUGH_MEMORY
-        case EXDEV:
-            return 17;  // ERROR_NOT_SAME_DEVICE
-        case ESPIPE:
-            return 25;  // ERROR_SEEK
-        case EAGAIN:
+namespace {
+
+// A missing file is kFileNotFound here; whether it is really a missing
+// folder (kPathNotFound) can only be told from the path, which the file
+// layer checks itself.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kFileNotFound},
+    {ENOTDIR, kPathNotFound},
+    {ENAMETOOLONG, kPathNotFound},
+    {ELOOP, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles},
+    {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied},
+    {EPERM, kAccessDenied},
+    {EISDIR, kAccessDenied},
+    {EROFS, kAccessDenied},
+    {EBADF, kInvalidHandle},
+    {ENOMEM, kNotEnoughMemory},
+    {EXDEV, kNotSameDevice},
+    {ESPIPE, kSeekFailed},
+    {EAGAIN, kSharingViolation},
 #if defined(EWOULDBLOCK) && EWOULDBLOCK != EAGAIN
-        case EWOULDBLOCK:
+    {EWOULDBLOCK, kSharingViolation},
 #endif
-        case ETXTBSY:
-            return kSharingViolation;
-        case EBUSY:
-            return 170;  // ERROR_BUSY
-        case ENOLCK:
-            return 36;  // ERROR_SHARING_BUFFER_EXCEEDED
-        case ENOSYS:
-        case EOPNOTSUPP:
+    {ETXTBSY, kSharingViolation},
+    {EBUSY, kBusy},
+    {ENOLCK, kSharingBufferExceeded},
+    {ENOSYS, kNotSupported},
+    {EOPNOTSUPP, kNotSupported},
 #if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
-        case ENOTSUP:
+    {ENOTSUP, kNotSupported},
 #endif
-            return 50;  // ERROR_NOT_SUPPORTED
-        case EEXIST:
-            return 80;  // ERROR_FILE_EXISTS
-        case EINVAL:
-            return 87;  // ERROR_INVALID_PARAMETER
-        case ENOSPC:
-        case EDQUOT:
-            return kDiskFull;
-        case ENOTEMPTY:
-            return 145;  // ERROR_DIR_NOT_EMPTY
-        case EFBIG:
-            return 223;  // ERROR_FILE_TOO_LARGE
-        case EIO:
-            return 1117;  // ERROR_IO_DEVICE
-        default:
-            return 31;  // ERROR_GEN_FAILURE
+    {EEXIST, kFileExists},
+    {EINVAL, kInvalidParameter},
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {ENOTEMPTY, kDirectoryNotEmpty},
+    {EFBIG, kFileTooLarge},
+    {EIO, kIoDeviceError},
+};
+
+}  // namespace
+
+std::span<const ErrnoCode> ErrnoCodes() {
+    return kErrnoCodes;
+}
+
+int WindowsCodeFromErrno(int error) {
+    for (const ErrnoCode& entry : kErrnoCodes) {
+        if (entry.error == error) return entry.code;
     }
+    return kGeneralFailure;
 }
 
 }  // namespace db

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 namespace db {
 

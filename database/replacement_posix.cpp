@@ -258,7 +258,7 @@ void Replacement::State::TakeOverOwnerAndMode() {
 void Replacement::State::Abandon() noexcept {
     // In place, destroying the rewrite puts the old content back.
     inPlace_.reset();
-    if (output_.is_open()) {
+    if (output_.IsOpen()) {
         File output = std::move(output_);
     }
     if (created_) {

@@ -210,7 +210,7 @@ bool SettleJournal(File& file, const std::string& path, bool exclusive) {
     const FileIdentity identity = IdentityOf(file, path);
     const std::string journalPath = folder + JournalName(identity);
     File journal = OpenExistingFile(journalPath);
-    if (!journal.is_open()) return true;
+    if (!journal.IsOpen()) return true;
     std::uint64_t dataOffset = 0, length = 0;
     switch (Inspect(journal, identity, dataOffset, length)) {
         case Found::Foreign:

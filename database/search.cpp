@@ -9,9 +9,10 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <utility>
 
 #include "database/byte_scan.h"
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 #include "database/written_form.h"
 
 namespace db {
@@ -419,9 +420,11 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
     }
 
     const Matcher matcher(text, caseFree);
+    result.text = std::move(text);
+    result.caseFree = caseFree;
 #if defined(__SSE2__)
     if (contacts.layout() == ContactList::Layout::Lines) {
-        if (HoldsLineBytes(text)) return result;
+        if (HoldsLineBytes(result.text)) return result;
         const std::size_t which = field == SearchField::Name ? 0 : 1;
         std::size_t last = std::numeric_limits<std::size_t>::max();
         result.matches.reserve(contacts.size());

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 namespace db {
 
@@ -21,6 +22,10 @@ struct IncrementalResult {
     bool showAll = false;
     // Matching contacts, ascending; empty when showAll.
     std::vector<std::size_t> matches;
+    // What the fields were searched for, and whether case-free, so that the
+    // part of each field that matched can be shown; empty when showAll.
+    std::string text;
+    bool caseFree = true;
 };
 
 // The search run by a character key in a search box, before the box takes

@@ -1,10 +1,10 @@
+#include "database/selection_sort.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
-
-#include "database/sort.h"
 
 // The order is that of a plain selection sort (for each position in turn the
 // first position of the smallest remaining name is exchanged with it), which

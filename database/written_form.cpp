@@ -1,6 +1,6 @@
 #include "database/written_form.h"
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/record_parser.h"
 
 namespace db {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"

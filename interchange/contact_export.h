@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 namespace interchange {
 

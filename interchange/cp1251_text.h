@@ -1,9 +1,7 @@
-// Windows-1251, the code page of the database files, and Qt's text.
-//
-// Every byte 0x00-0xFF has exactly one character and back, so any file
-// round-trips unchanged: 0x00-0x7F are ASCII, 0x80-0xFF follow the code
-// page, and 0x98, which the code page leaves unassigned, is the control
-// character U+0098. The windows and the file formats share this one table.
+// Windows-1251, the code page of the database files, and Qt's text: the
+// QString side of the core's table (database/cp1251.h), which the windows
+// and the file formats share. Every byte has exactly one character and
+// back, so any file round-trips unchanged.
 #pragma once
 
 #include <QChar>

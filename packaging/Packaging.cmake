@@ -3,15 +3,30 @@
 #   cmake --install BUILD --prefix /usr/local
 #   cmake --build BUILD --target package        (or: cpack --config BUILD/CPackConfig.cmake)
 #
-# The program goes to bin/, its desktop entry to share/applications/ and its
-# icon into the hicolor theme, so that it appears in the desktop's menu.
+# The program goes into the package's own folder, lib/phonebook/, under the
+# name it has always had (its error boxes take their caption from it); the
+# command is bin/phonebook, a link to it, as Project1 alone could clash with
+# other programs. The desktop entry goes to share/applications/, the icon
+# into the hicolor theme, so that it appears in the desktop's menu, and the
+# AppStream metainfo to share/metainfo/, so that software centres list it.
 include(GNUInstallDirs)
 
-set(PHONEBOOK_APP_ID org.example.Phonebook)
+set(PHONEBOOK_PROGRAM_DIR lib/phonebook)
+install(TARGETS Project1 RUNTIME DESTINATION ${PHONEBOOK_PROGRAM_DIR})
+# A relative link, so that the tree works under any prefix.
+file(CREATE_LINK ../${PHONEBOOK_PROGRAM_DIR}/Project1 ${PROJECT_BINARY_DIR}/phonebook SYMBOLIC)
+install(FILES ${PROJECT_BINARY_DIR}/phonebook DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(TARGETS Project1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PHONEBOOK_APP_ID}.desktop
+# The desktop entry, the metainfo and the icon are named by the desktop id
+# (PHONEBOOK_APP_ID, set with the program's target).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/phonebook.desktop.in
+               ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.desktop @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/phonebook.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${PHONEBOOK_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/ui/images/phonebook-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -15,6 +15,7 @@ packages=(
   fonts-liberation fonts-urw-base35              # metric-similar window fonts
   dpkg-dev file                                  # Debian package (CPack)
   desktop-file-utils                             # checks the desktop entry
+  appstream                                      # checks the AppStream metainfo
   poppler-utils                                  # renders and reads the printed list in tests
 )
 if [[ "${1:-}" == "--screens" ]]; then

@@ -100,6 +100,10 @@ void Change(const QString& name, const std::optional<QVariant>& value) {
 
 }  // namespace
 
+QString StoreFileName() {
+    return OpenStore()->fileName();
+}
+
 QVariant ReadStoredValue(const QString& name) {
     const std::unique_ptr<QSettings> store = OpenStore();
 #ifndef Q_OS_WIN

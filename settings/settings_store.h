@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where the store lives: the INI file's path, or on Windows the registry
+// key's. The store need not exist yet.
+QString StoreFileName();
+
 // The stored value, invalid when there is none. A store that exists but
 // cannot be read raises "Failed to get data for '<name>'".
 QVariant ReadStoredValue(const QString& name);

@@ -26,13 +26,12 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QTimer;
-class TForm2;
-class TForm3;
-class TForm4;
 
 namespace ui {
 class BitBtn;
 class DatabaseInfoWindow;
+class FoundTextDelegate;
+class RowEditor;
 class StatusNote;
 class ExchangeCommands;
 class StringGrid;
@@ -47,9 +46,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The About, new-database and Help windows, created hidden after this
-    // one. They do not keep the program running once this window closes.
-    void SetSecondaryWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+    // The About (TForm2), new-database (TForm3) and Help (TForm4) windows,
+    // created hidden after this one. They do not keep the program running
+    // once this window closes. This window only shows them.
+    void SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4);
 
     // The database in use.
     const db::DatabaseFile& DatabaseFile() const { return directory_.File(); }
@@ -95,11 +95,15 @@ public:
     void OpenDatabaseFolderClick();
     void SortDatabaseClick();
 
-    // Receives the bytes that a rewrite of the whole database replaced, so
-    // that the change can be taken back.
-    void SetRewriteObserver(std::function<void(std::string replaced)> observer) {
-        rewriteObserver_ = std::move(observer);
-    }
+    // The table's undo and redo (unit1_undo_commands.cpp): every change
+    // this run made to the database in use, taken back or made again.
+    void N25Click();  // "Отменить"
+    void N26Click();  // "Повторить"
+
+    // Changing contacts in the table itself (unit1_edit_commands.cpp).
+    void N17Click();  // "Добавить": a new contact typed into the row after the listing
+    void N18Click();  // "Удалить": the contacts of the selected rows, after confirmation
+    void N19Click();  // "Редактировать": the current row's contact changed in place
 
     // In unit1_exchange.cpp:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
@@ -107,12 +111,17 @@ public:
     void N23Click();  // "Печать…": the phone list in the print preview
 
 private:
+    // The controls, menus and layout, and the window's first size and place
+    // (unit1_layout.cpp).
+    void BuildWindow();
     void BuildSearchPanel();
     void BuildGrid();
     void BuildEditPanel();
     void BuildMenus();
     void BuildLayout();
     void SetFocusOrder();
+    void PlaceWindow();
+    // What each control and menu entry runs.
     void ConnectEvents();
     // Shortcuts, the pop-up from the keyboard, the remembered look of the
     // table and the note area (unit1_view_commands.cpp).
@@ -120,6 +129,14 @@ private:
     void RememberColumns();
     void ShowDatabaseForm();
     void ConnectTableSettings();
+    // The keys of "Отменить" and "Повторить".
+    void SetUpUndoCommands();
+    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    // The table's editing, its shortcuts and the found text marked
+    // (unit1_edit_commands.cpp).
+    void SetUpEditCommands();
+    void SaveRowEdit();
+    void ShowFoundText(bool phones, db::IncrementalResult& result);
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -130,12 +147,14 @@ private:
     // listing and reports their count in Label5, as ShowAllContacts does
     // after its read.
     void ListContacts(const db::ContactList& contacts);
+    // The question before a deletion; only Yes goes on.
+    bool ConfirmDelete();
     // The name a deletion removes: Edit3's text, or the whole field selected
     // when Edit3 still holds the start it was given of it.
     std::string DeletedName() const;
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
-    void SetCountLabel(QLabel* label, const QString& text);
+    void SetCountLabel(QLabel* label, const QString& text);  // unit1_layout.cpp
     static void ShowIfHidden(QWidget* window);
     // Import, export and print, made on first use (unit1_exchange.cpp).
     ui::ExchangeCommands* Exchange();
@@ -149,9 +168,9 @@ private:
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
-    QPointer<TForm2> form2_;
-    QPointer<TForm3> form3_;
-    QPointer<TForm4> form4_;
+    QPointer<QWidget> form2_;
+    QPointer<QWidget> form3_;
+    QPointer<QWidget> form4_;
 
     // Everything below the menu bar.
     QWidget* client_;
@@ -195,5 +214,8 @@ private:
     // set by the program itself are not the user's.
     QTimer* columnsRest_ = nullptr;
     bool settingColumns_ = false;
-    std::function<void(std::string replaced)> rewriteObserver_;
+    ui::RowEditor* rowEditor_ = nullptr;
+    // The contact an open edit changes, as its row showed it.
+    db::ShownContact editShown_;
+    ui::FoundTextDelegate* foundText_ = nullptr;
 };

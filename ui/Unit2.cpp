@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "ui/app_icon.h"
+#include "ui/form_resources.h"
 #include "ui/window_parts.h"
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {

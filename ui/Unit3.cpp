@@ -36,23 +36,15 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     Label1 = ui::MakeTextLabel(this, "Label1", QStringLiteral("Введите имя файла новой базы"),
                                boxFont, 24, 48);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    ui::RemoveLengthLimit(Edit1);
-    Edit1->setFont(boxFont);
-    Edit1->setGeometry(296, 40, 217, 29);
-    Edit1->setAccessibleName(QStringLiteral("Имя файла новой базы"));
+    Edit1 = ui::MakeEdit(this, "Edit1", QString(), boxFont, QRect(296, 40, 217, 29),
+                         QStringLiteral("Имя файла новой базы"));
 
     Label2 = ui::MakeTextLabel(
         this, "Label2", QStringLiteral("Введите путь и каталог для новой базы или нажмите обзор"),
         boxFont, 24, 104);
 
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    ui::RemoveLengthLimit(Edit2);
-    Edit2->setFont(boxFont);
-    Edit2->setGeometry(24, 136, 393, 29);
-    Edit2->setAccessibleName(QStringLiteral("Каталог новой базы"));
+    Edit2 = ui::MakeEdit(this, "Edit2", QString(), boxFont, QRect(24, 136, 393, 29),
+                         QStringLiteral("Каталог новой базы"));
 
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);

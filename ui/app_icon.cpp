@@ -1,22 +1,8 @@
 #include "ui/app_icon.h"
 
-#include <QtGlobal>
-
-// Q_INIT_RESOURCE declares the registration function, so it has to be used
-// outside any namespace.
-static void RegisterFormResources() {
-    Q_INIT_RESOURCE(forms);
-}
+#include "ui/form_resources.h"
 
 namespace ui {
-
-void InitFormResources() {
-    static const bool registered = [] {
-        RegisterFormResources();
-        return true;
-    }();
-    (void)registered;
-}
 
 QIcon ApplicationIcon() {
     InitFormResources();

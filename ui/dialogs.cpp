@@ -1,6 +1,5 @@
 #include "ui/dialogs.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -8,13 +7,18 @@
 #include <QFontDialog>
 #include <QUrl>
 
+#include "ui/application_title.h"
+
 namespace ui {
 namespace {
 
 struct TestState {
     bool on = false;
     std::deque<QMessageBox::StandardButton> answers;
-    // A null QString stands for a primed cancel.
+    // A null QString stands for a primed cancel. Not std::optional<QString>:
+    // GCC 12 takes a copy of one out of a deque for a read of an
+    // uninitialised string (a false -Wmaybe-uninitialized from -O1 on,
+    // which -Werror turns into a failed build).
     std::deque<QString> fileNames;
     std::deque<QString> directories;
     std::deque<std::optional<QFont>> fonts;
@@ -45,12 +49,9 @@ std::optional<QString> TakePrimed(std::deque<QString>& queue) {
     return path;
 }
 
-// Records what would have been shown; the caller fills in the rest.
-Dialogs::Shown& Record(TestState& s, Dialogs::Kind kind, QWidget* parent) {
-    Dialogs::Shown& shown = s.history.emplace_back();
-    shown.kind = kind;
-    shown.parent = parent;
-    return shown;
+// Records what would have been shown.
+void Record(Dialogs::Shown shown) {
+    State().history.push_back(std::move(shown));
 }
 
 QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
@@ -59,25 +60,17 @@ QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
 
 }  // namespace
 
-QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (name.isEmpty()) name = QCoreApplication::applicationName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) name.truncate(dot);
-    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
-
 void Dialogs::ShowError(QWidget* parent, const QString& text, const QString& informative) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::Error, parent);
-        shown.caption = ApplicationTitle();
-        shown.text = text;
-        shown.icon = QMessageBox::Critical;
-        shown.buttons = QMessageBox::Ok;
-        shown.defaultButton = QMessageBox::Ok;
-        shown.informativeText = informative;
+        Record({.kind = Kind::Error,
+                .parent = parent,
+                .caption = ApplicationTitle(),
+                .text = text,
+                .icon = QMessageBox::Critical,
+                .buttons = QMessageBox::Ok,
+                .defaultButton = QMessageBox::Ok,
+                .informativeText = informative});
         return;
     }
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
@@ -90,12 +83,13 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
                                          QMessageBox::StandardButton defaultButton) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::Question, parent);
-        shown.caption = caption;
-        shown.text = text;
-        shown.icon = QMessageBox::Question;
-        shown.buttons = buttons;
-        shown.defaultButton = defaultButton;
+        Record({.kind = Kind::Question,
+                .parent = parent,
+                .caption = caption,
+                .text = text,
+                .icon = QMessageBox::Question,
+                .buttons = buttons,
+                .defaultButton = defaultButton});
         return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
@@ -112,8 +106,7 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
 std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& initialPath) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::OpenFile, parent);
-        shown.initialPath = initialPath;
+        Record({.kind = Kind::OpenFile, .parent = parent, .initialPath = initialPath});
         return TakePrimed(s.fileNames);
     }
     QFileDialog dialog(parent);
@@ -129,9 +122,10 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
                                              const QString& defaultSuffix) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::SaveFile, parent);
-        shown.initialPath = initialPath;
-        shown.defaultSuffix = defaultSuffix;
+        Record({.kind = Kind::SaveFile,
+                .parent = parent,
+                .initialPath = initialPath,
+                .defaultSuffix = defaultSuffix});
         std::optional<QString> chosen = TakePrimed(s.fileNames);
         if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
         return chosen;
@@ -149,8 +143,7 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& ini
 std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString& title) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::Folder, parent);
-        shown.caption = title;
+        Record({.kind = Kind::Folder, .parent = parent, .caption = title});
         return TakePrimed(s.directories);
     }
     QFileDialog dialog(parent, title);
@@ -165,8 +158,7 @@ std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString
 std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::Font, parent);
-        shown.initialFont = initial;
+        Record({.kind = Kind::Font, .parent = parent, .initialFont = initial});
         if (s.fonts.empty()) return std::nullopt;
         const std::optional<QFont> font = s.fonts.front();
         s.fonts.pop_front();
@@ -181,7 +173,7 @@ std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) 
 bool Dialogs::OpenFolder(QWidget* parent, const QString& folder) {
     TestState& s = State();
     if (s.on) {
-        Record(s, Kind::OpenFolder, parent).folder = folder;
+        Record({.kind = Kind::OpenFolder, .parent = parent, .folder = folder});
         return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -190,9 +182,10 @@ bool Dialogs::OpenFolder(QWidget* parent, const QString& folder) {
 int Dialogs::Exec(QDialog& dialog) {
     TestState& s = State();
     if (s.on) {
-        Shown& shown = Record(s, Kind::Window, dialog.parentWidget());
-        shown.caption = dialog.windowTitle();
-        shown.text = dialog.objectName();
+        Record({.kind = Kind::Window,
+                .parent = dialog.parentWidget(),
+                .caption = dialog.windowTitle(),
+                .text = dialog.objectName()});
         if (s.windows.empty()) return QDialog::Rejected;
         const std::function<int(QDialog&)> answer = std::move(s.windows.front());
         s.windows.pop_front();
@@ -211,6 +204,8 @@ void Dialogs::SetTestMode(bool on) {
 void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) {
     State().answers.push_back(answer);
 }
+// A primed empty path stays a path (a typed empty name), so it is kept as
+// an empty string that is not null.
 void Dialogs::PrimeFileName(std::optional<QString> path) {
     State().fileNames.push_back(path ? (path->isNull() ? QString(u""_qs) : *path) : QString());
 }

@@ -22,16 +22,11 @@ class QWidget;
 
 namespace ui {
 
-// The application title: the program file's name without its folder and
-// without everything from its first full stop on, every character after
-// the first in lower case ("Project1").
-QString ApplicationTitle();
-
 class Dialogs {
 public:
-    // The error box: caption ApplicationTitle(), one OK button, stop icon;
-    // `informative`, when given, stands under the text as the box's
-    // informative text.
+    // The error box: caption ApplicationTitle() (application_title.h), one
+    // OK button, stop icon; `informative`, when given, stands under the text
+    // as the box's informative text.
     static void ShowError(QWidget* parent, const QString& text,
                           const QString& informative = QString());
 
@@ -70,19 +65,21 @@ public:
 
     enum class Kind { Error, Question, OpenFile, SaveFile, Folder, Font, OpenFolder, Window };
 
+    // Every member has its default, so that a record names only what its
+    // kind shows (designated initialisers, in this order).
     struct Shown {
-        Kind kind;
+        Kind kind = Kind::Error;
         QWidget* parent = nullptr;
-        QString caption;  // message boxes', windows' and the folder picker's title
-        QString text;     // for a window: its object name
+        QString caption{};  // message boxes', windows' and the folder picker's title
+        QString text{};     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButtons buttons{};
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-        QString initialPath;
-        QString defaultSuffix;
-        QString informativeText;  // the error box's
-        QFont initialFont;        // the font dialog's
-        QString folder;           // the folder handed to the desktop
+        QString initialPath{};
+        QString defaultSuffix{};
+        QString informativeText{};  // the error box's
+        QFont initialFont{};        // the font dialog's
+        QString folder{};           // the folder handed to the desktop
     };
 
     // Once on, nothing modal is ever shown and nothing is handed to the

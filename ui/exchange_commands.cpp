@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
@@ -70,7 +69,7 @@ bool IsSearchResult(const db::ContactList& database, const db::ContactList& show
 
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
-bool ExchangeCommands::Import(const db::DatabaseFile& database) {
+bool ExchangeCommands::Import(db::Directory& database) {
     const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
     if (!chosen) return false;
     lastImported_ = *chosen;
@@ -79,12 +78,11 @@ bool ExchangeCommands::Import(const db::DatabaseFile& database) {
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
-    const db::ContactList existing = db::ReadAllContacts(database);
+    const db::ContactList existing = db::ReadAllContacts(database.File());
 
     ImportPreview preview(source, *chosen, existing, window_);
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
-    const db::ContactList added =
-        db::AddContacts(database, preview.contacts(), !preview.keepDuplicates());
+    const db::ContactList added = database.AddMany(preview.contacts(), !preview.keepDuplicates());
     emit Imported(added);
     return true;
 }

@@ -11,8 +11,9 @@
 #include <QObject>
 #include <QString>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/database_file.h"
+#include "database/directory.h"
 
 class QWidget;
 
@@ -28,7 +29,9 @@ public:
     // agrees, merges it into the database in one locked replace, sorted.
     // Returns whether contacts were added (the database is then listed
     // again by the caller).
-    bool Import(const db::DatabaseFile& database);
+    // The contacts go in through `database`, whose history can take the
+    // import back.
+    bool Import(db::Directory& database);
 
     // `shown`: the rows the table lists now, which are a search result when
     // they are not the whole database.
@@ -38,9 +41,8 @@ public:
                const QFont& tableFont);
 
 signals:
-    // The contacts an import appended, in the order they were added. The
-    // place where an undo of the import takes them from, to remove exactly
-    // these again.
+    // The contacts an import appended, in the order they were added. (The
+    // database's own history takes the import back.)
     void Imported(const db::ContactList& added);
 
 private:

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/cp1251.h"
 
 namespace ui {
@@ -36,6 +36,15 @@ std::string_view GridModel::CellView(int column, int row, char (&digits)[16]) co
     // A list that a failed read emptied shows no fields.
     if (contacts_ == nullptr || i >= contacts_->size()) return {};
     return column == 1 ? contacts_->name(i) : contacts_->phone(i);
+}
+
+bool GridModel::ListedContact(int row, std::size_t* index) const {
+    if (!Listed(row) || contacts_ == nullptr || overlay_.contains(row)) return false;
+    const auto entry = static_cast<std::size_t>(row - 1);
+    const std::size_t i = all_ ? entry : (entry < matches_.size() ? matches_[entry] : kNoContact);
+    if (i >= contacts_->size()) return false;
+    *index = i;
+    return true;
 }
 
 std::string GridModel::Cell(int column, int row) const {

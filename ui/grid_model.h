@@ -76,6 +76,11 @@ public:
     // The rows the last ShowContacts listed.
     int ListedRows() const { return listedRows_; }
 
+    // Which contact of the list given to ShowContacts row `row` shows: its
+    // index there. False for a row that shows no contact of that list (not
+    // listed, or written cell by cell since).
+    bool ListedContact(int row, std::size_t* index) const;
+
     // From row 1, while the number cell is not empty, empties the row's three
     // cells; returns the first row whose number cell was empty.
     int ClearListedRows();

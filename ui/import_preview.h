@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "interchange/contact_conversion.h"
 #include "interchange/import_source.h"
 

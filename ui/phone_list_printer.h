@@ -18,7 +18,7 @@
 #include <QString>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 
 class QPagedPaintDevice;
 

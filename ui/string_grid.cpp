@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/grid_model.h"
 
 namespace ui {
@@ -260,6 +260,20 @@ int StringGrid::CurrentRow() const {
     return current_.row;
 }
 
+void StringGrid::SetCurrentCell(int column, int row) {
+    const CellPos cell{std::clamp(column, 1, kColumnCount - 1), std::clamp(row, 1, RowCount() - 1)};
+    PressCell(cell, Qt::NoModifier);
+    scrollTo(model_->CellIndex(cell.column, cell.row));
+}
+
+int StringGrid::SelectionTop() const {
+    return std::min(current_.row, anchor_.row);
+}
+
+int StringGrid::SelectionBottom() const {
+    return std::max(current_.row, anchor_.row);
+}
+
 void StringGrid::SetCellHeight(int pixels) {
     verticalHeader()->setDefaultSectionSize(pixels + kGridLine);
     static_cast<GridHeader*>(horizontalHeader())->SetHeight(pixels + kGridLine);
@@ -278,7 +292,7 @@ void StringGrid::RestoreLayoutColumns() {
     }
 }
 
-GridModel* StringGrid::gridModel() const {
+GridModel* StringGrid::Cells() const {
     return model_;
 }
 

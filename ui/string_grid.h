@@ -111,6 +111,14 @@ public:
     // The current cell, (1, 1) at first; column 1 or 2, row 1 or more.
     int CurrentColumn() const;
     int CurrentRow() const;
+    // Makes (column, row) the current cell, alone in the selection, and
+    // shows it; the selection handler learns of it as of a click.
+    void SetCurrentCell(int column, int row);
+
+    // The first and last row of the selected range, the current cell's
+    // row among them.
+    int SelectionTop() const;
+    int SelectionBottom() const;
 
     // The height of every cell, the heading row's too, without the grid
     // line: 24 px at first, for the window's own font.
@@ -121,7 +129,8 @@ public:
     // left, at their first widths.
     void RestoreLayoutColumns();
 
-    GridModel* gridModel() const;
+    // The cells of the table: the view's model, as the table fills it.
+    GridModel* Cells() const;
 
 signals:
     // The current cell is about to become (column, row): a click on a data

@@ -44,7 +44,7 @@ private:
     // Just below the current cell's left end, where the eye already is.
     void Open() {
         const QModelIndex cell =
-            grid_->gridModel()->CellIndex(grid_->CurrentColumn(), grid_->CurrentRow());
+            grid_->Cells()->CellIndex(grid_->CurrentColumn(), grid_->CurrentRow());
         grid_->scrollTo(cell);
         const QRect rect = grid_->visualRect(cell);
         menu_->popup(grid_->viewport()->mapToGlobal(rect.bottomLeft()));

@@ -2,7 +2,6 @@
 // by ui::ExchangeCommands; here the window hands it the database in use,
 // the rows the table lists and the table's font, and lists the database
 // again after an import.
-#include <QPointer>
 
 #include "ui/Unit1.h"
 #include "ui/exchange_commands.h"
@@ -23,7 +22,7 @@ db::ContactList TForm1::ListedContacts() const {
 }
 
 void TForm1::N21Click() {
-    if (Exchange()->Import(DatabaseFile())) ShowAllContacts();
+    if (Exchange()->Import(directory_)) ShowAllContacts();
 }
 
 void TForm1::N22Click() {

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "database/database_form.h"
-#include "database/sort.h"
 #include "settings/table_view_settings.h"
 #include "ui/Unit1.h"
 #include "ui/database_info_window.h"
@@ -184,8 +183,7 @@ void TForm1::SortDatabaseClick() {
                        "поля? Всё, что стоит в файле за знаком конца (байт 26), пропадёт."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    std::string replaced;
-    ListContacts(directory_.Sort(rewriteObserver_ ? &replaced : nullptr));
-    if (rewriteObserver_) rewriteObserver_(std::move(replaced));
+    // The history keeps what the rewrite replaced, for "Отменить".
+    ListContacts(directory_.Sort());
     ShowDatabaseForm();
 }

@@ -1,18 +1,25 @@
 // Small pieces the windows are built from, so that every window sets up
-// fonts, labels, buttons and its frame the same way.
+// fonts, panels, labels, boxes, buttons, menus and its frame the same way.
 #pragma once
 
 #include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
+class QAction;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QWidget;
 
 namespace ui {
+
+class BitBtn;
 
 // A font of the family the windows were designed with (font substitutions
 // resolve it here) with a character height in pixels.
@@ -41,5 +48,27 @@ QPushButton* MakePushButton(QWidget* parent, const char* name, const QString& ca
 // Lifts the edit box's own limit of 32767 characters: a field may be of any
 // length, and a name cut short would match nothing.
 void RemoveLengthLimit(QLineEdit* edit);
+
+// A raised panel of the given height across the window, at least
+// `minimumWidth` wide, that grows with the window's width.
+QFrame* MakePanel(QWidget* parent, const char* name, int height, int minimumWidth);
+
+// A label with its text at the top left of the given place.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font,
+                  const QRect& geometry);
+
+// An edit box at the given place, without a length limit, that screen
+// readers announce by `accessibleName`.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, const QFont& font,
+                    const QRect& geometry, const QString& accessibleName);
+
+// A button with the picture of the resource path `picture` left of its
+// caption, `spacing` pixels apart, that is never the default button.
+BitBtn* MakeBitBtn(QWidget* parent, const char* name, const QString& caption, const char* picture,
+                   int spacing, const QFont& font, const QRect& geometry);
+
+// A menu of the menu bar, and an entry of a menu, found by their names.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& title);
+QAction* AddAction(QMenu* menu, const char* name, const QString& text);
 
 }  // namespace ui

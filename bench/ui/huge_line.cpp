@@ -38,11 +38,9 @@
 #include "database/database_io.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
 
 namespace {
@@ -121,11 +119,8 @@ bool UserActions(TForm1& form, ui::StringGrid* grid) {
 int FirstPaintChild(const QString& file, bool actions) {
     settings::WriteDatabasePath(QFile::encodeName(file).toStdString());
     const Clock::time_point start = Clock::now();
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    form1.SetSecondaryWindows(&form2, &form3, &form4);
+    ui::ProgramWindows windows;
+    TForm1& form1 = windows.form1;
     form1.show();
     (void)QTest::qWaitForWindowExposed(&form1);
     QApplication::processEvents();

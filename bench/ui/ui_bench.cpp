@@ -12,13 +12,13 @@
 //   - peak memory of a fresh program at 1 000 000 contacts, after start-up
 //     and after 20 keys, above the same program on an empty database, as a
 //     ratio to the file's size; and that of a file of one huge line;
-//   - how many times each user action opens the database file.
+//   - how many times each user action opens the database file, the changes
+//     made in the table itself among them.
 //
 //   ui_bench [--smoke] [--huge MiB]
 //     --smoke: 1 000 contacts, one run of each
 //     --huge:  also opens a file of one line of that many MiB
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,12 +40,10 @@
 #include "database/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
+#include "ui/program_windows.h"
 #include "ui/string_grid.h"
 
 namespace {
@@ -90,14 +87,7 @@ void UseDatabase(const QString& path) {
     settings::WriteDatabasePath(QFile::encodeName(path).toStdString());
 }
 
-// The four windows as the program makes them.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    Windows() { form1.SetSecondaryWindows(&form2, &form3, &form4); }
-};
+using Windows = ui::ProgramWindows;
 
 // Lets the window handle what the last step caused: layout, the view's
 // reaction to the model's signals, painting.
@@ -324,6 +314,16 @@ int main(int argc, char** argv) {
             std::function<void()> run;
         };
         const QString copy = data.filePath(QStringLiteral("copy.dat"));
+        // Types into the table's open editor and presses Enter there; the
+        // editors of earlier edits are gone once deleting them is done.
+        const auto finishEdit = [&](const QString& typed) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (auto* editor :
+                 windows->form1.findChildren<QLineEdit*>(QStringLiteral("NameCellEditor"))) {
+                for (const QChar ch : typed) Type(editor, ch);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+        };
         const Action actions[] = {
             {"start-up", [&] { windows = std::make_unique<Windows>(); }},
             {"listing (Open)",
@@ -344,6 +344,21 @@ int main(int argc, char** argv) {
              [&] {
                  ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
                  windows->form1.BitBtn2Click();
+             }},
+            {"edit in the table",
+             [&] {
+                 windows->form1.N19Click();
+                 finishEdit(QStringLiteral("в"));
+             }},
+            {"delete rows (pop-up menu)",
+             [&] {
+                 ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+                 windows->form1.N18Click();
+             }},
+            {"add in the table",
+             [&] {
+                 windows->form1.N17Click();
+                 finishEdit(QStringLiteral("Ю"));
              }},
             {"close", [&] { windows->form1.N6Click(); }},
             {"save as onto itself",

@@ -7,9 +7,8 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 

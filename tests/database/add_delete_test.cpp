@@ -7,9 +7,7 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
@@ -148,7 +146,7 @@ TEST(AddContact, ReadsBackAsBeforePlusTheNewContactSorted) {
         std::string bytes(random() % 24, ' ');
         for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
         WriteBytes(path, bytes);
-        std::vector<Contact> expected = db::ReadAllContacts(path).to_vector();
+        std::vector<Contact> expected = db::ReadAllContacts(path).ToVector();
         const Contact contact{round % 3 == 0 ? "" : "N", "7"};
         expected.push_back(contact);
         db::AddContact(Bound(path), contact);
@@ -240,67 +238,37 @@ TEST(SortDatabaseFile, MatchesAPlainSelectionSortOnRandomFiles) {
     }
 }
 
-// Every changing operation refuses the same way, and changes nothing.
+// Every writing operation, appending included, refuses the same way and
+// changes nothing.
 TEST(ChangingOperations, RefusalsChangeNothing) {
-    const struct {
-        const char* label;
-        void (*run)(const db::DatabaseFile&);
-    } operations[] = {
-        {"add",
-         [](const db::DatabaseFile& f) {
-             db::AddContact(f, {"N", "0"});
-         }},
-        {"delete", [](const db::DatabaseFile& f) { db::DeleteContacts(f, "A"); }},
-        {"sort", [](const db::DatabaseFile& f) { db::SortDatabaseFile(f); }},
-    };
-    const struct {
-        const char* label;
-        std::string name;
-        int code;
-    } cases[] = {
-        {"missing file is not created", "missing.dat", 2},
-        {"missing folder", "no/db.dat", 3},
-        {"read-only file", "readonly.dat", 5},
-        {"folder as the path", "folder", 5},
-        {"empty path", "", 3},
-    };
     TempDir dir;
-    WriteBytes(dir.path("readonly.dat"), "B\r\n1\r\nA\r\n2\r\n", 0444);
-    ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
+    MakeRefusedPaths(dir);
     const std::vector<std::string> before = dir.Entries();
-    for (const auto& op : operations) {
+    for (const WritingOperation& op : WritingOperations()) {
         SCOPED_TRACE(op.label);
         EXPECT_EQ(ErrorCode([&] { op.run(db::DatabaseFile()); }), 102);
-        for (const auto& c : cases) {
+        if (op.creates) continue;
+        for (const Refusal& c : Refusals()) {
             SCOPED_TRACE(c.label);
-            const std::string path = c.name.empty() ? std::string() : dir.path(c.name);
-            EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), c.code);
+            EXPECT_EQ(ErrorCode([&] { op.run(Bound(RefusedPath(dir, c))); }), c.code);
             EXPECT_EQ(dir.Entries(), before);
             EXPECT_EQ(dir.Entries("folder"), std::vector<std::string>{});
         }
     }
-    EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), "B\r\n1\r\nA\r\n2\r\n");
+    EXPECT_EQ(ReadBytes(dir.path("readonly.dat")), kUnsorted);
 }
 
 // A sort or delete whose rewrite fails part-way loses nothing.
 TEST(ChangingOperations, AFailingRewriteLeavesTheFileAsItWas) {
     std::vector<Contact> many;
     for (int i = 0; i < 3000; ++i) many.push_back({"name " + std::to_string(2999 - i), "1"});
+    many.push_back({"A", "2"});  // for the delete to remove
     const std::string before = Written(many);
-    const struct {
-        const char* label;
-        void (*run)(const db::DatabaseFile&);
-    } operations[] = {
-        {"add",
-         [](const db::DatabaseFile& f) {
-             db::AddContact(f, {"N", "0"});
-         }},
-        {"delete", [](const db::DatabaseFile& f) { db::DeleteContacts(f, "name 7"); }},
-        {"sort", [](const db::DatabaseFile& f) { db::SortDatabaseFile(f); }},
-    };
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    for (const auto& op : operations) {
+    for (const WritingOperation& op : WritingOperations()) {
+        // The others append, or write a new content much smaller than this.
+        if (!op.replaces || op.creates) continue;
         SCOPED_TRACE(op.label);
         WriteBytes(path, before);
         int code;

@@ -134,7 +134,7 @@ int Check(const Writers& writers, const std::string& path, long done,
         ::close(pipeEnds[0]);
         BecomeTestUser(writers);
         std::vector<Contact> found;
-        if (ErrorCode([&] { found = db::ReadAllContacts(path).to_vector(); }) != 0) ::_exit(4);
+        if (ErrorCode([&] { found = db::ReadAllContacts(path).ToVector(); }) != 0) ::_exit(4);
         int verdict = 2;
         std::size_t missing = 0;
         if (found == before)

@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 
 #include "database/database_io.h"
-#include "database/sort.h"
+#include "database/selection_sort.h"
 #include "tests/database/file_test_support.h"
-#include "tests/database/reference_operations.h"
 
 namespace filetest {
 namespace {

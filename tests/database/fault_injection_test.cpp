@@ -13,9 +13,7 @@
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 

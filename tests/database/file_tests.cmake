@@ -6,6 +6,8 @@ add_executable(database_file_tests
   append_test.cpp
   add_delete_test.cpp
   add_contacts_test.cpp
+  undo_test.cpp
+  directory_shown_test.cpp
   locking_test.cpp
   fault_injection_test.cpp
   journal_test.cpp

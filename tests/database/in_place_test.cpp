@@ -7,15 +7,11 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
 using namespace filetest;
-
-const std::string kUnsorted = "B\r\n1\r\nA\r\n2\r\n";
 
 std::string Written(const std::vector<Contact>& contacts) {
     std::string bytes;
@@ -34,40 +30,25 @@ const std::vector<Contact>& Many() {
     return many;
 }
 
-struct Operation {
-    const char* label;
-    void (*run)(const std::string& path);
-    std::string after;  // from kUnsorted
-    bool creates;       // makes a missing file
-};
-
-const std::vector<Operation>& Operations() {
-    static const std::vector<Operation> operations = {
-        {"rewrite",
-         [](const std::string& p) {
-             db::RewriteDatabase(p, List({{"C", "3"}}));
-         },
-         "C\r\n3\r\n", true},
-        {"rewrite longer than the write buffer",
-         [](const std::string& p) { db::RewriteDatabase(p, ContactList::from(Many())); },
-         Written(Many()), true},
-        {"create empty", [](const std::string& p) { db::CreateEmptyDatabase(p); }, "", true},
-        {"add",
-         [](const std::string& p) {
-             db::AddContact(Bound(p), {"C", "3"});
-         },
-         "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n", false},
-        {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }, "B\r\n1\r\n",
-         false},
-        {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); },
-         "A\r\n2\r\nB\r\n1\r\n", false},
-    };
+// Every operation that replaces the file, and one whose new content is
+// longer than the write buffer.
+const std::vector<WritingOperation>& Operations() {
+    static const std::vector<WritingOperation> operations = [] {
+        std::vector<WritingOperation> replacing;
+        for (const WritingOperation& op : WritingOperations())
+            if (op.replaces) replacing.push_back(op);
+        replacing.push_back(
+            {"rewrite longer than the write buffer",
+             [](const db::DatabaseFile& f) { db::RewriteDatabase(f, ContactList::from(Many())); },
+             Written(Many()), true, true});
+        return replacing;
+    }();
     return operations;
 }
 
 TEST(RewriteInPlace, WhereNoNewFileMayBeMadeTheFileIsRewrittenWhereItStands) {
     for (int error : {EACCES, EPERM, EROFS}) {
-        for (const Operation& op : Operations()) {
+        for (const WritingOperation& op : Operations()) {
             SCOPED_TRACE(std::string(op.label) + ", creating fails with errno " +
                          std::to_string(error));
             TempDir dir;
@@ -79,7 +60,7 @@ TEST(RewriteInPlace, WhereNoNewFileMayBeMadeTheFileIsRewrittenWhereItStands) {
             int code;
             {
                 NewFilesRefused refused(error);
-                code = ErrorCode([&] { op.run(path); });
+                code = ErrorCode([&] { op.run(Bound(path)); });
             }
             EXPECT_EQ(code, 0);
             EXPECT_TRUE(ReadBytes(path) == op.after) << "the new content is not as written";
@@ -133,7 +114,7 @@ TEST(RewriteInPlace, EverythingElseIsRefusedAsBefore) {
     ASSERT_EQ(::mkdir(dir.path("folder").c_str(), 0755), 0);
     const std::vector<std::string> before = dir.Entries();
     for (const auto& c : cases) {
-        for (const Operation& op : Operations()) {
+        for (const WritingOperation& op : Operations()) {
             SCOPED_TRACE(std::string(c.label) + ": " + op.label);
             const std::string path = dir.path(c.name);
             // Adding, deleting and sorting never create a file: for a new
@@ -142,7 +123,7 @@ TEST(RewriteInPlace, EverythingElseIsRefusedAsBefore) {
             int code;
             {
                 NewFilesRefused refused(c.refusal);
-                code = ErrorCode([&] { op.run(path); });
+                code = ErrorCode([&] { op.run(Bound(path)); });
             }
             EXPECT_EQ(code, c.code);
             EXPECT_EQ(dir.Entries(), before);
@@ -159,10 +140,10 @@ TEST(RewriteInPlace, AFileHeldElsewhereIsNotTouched) {
     WriteBytes(path, kUnsorted, 0640);
     LockHolder reader(path, false);
     ASSERT_TRUE(reader.locked());
-    for (const Operation& op : Operations()) {
+    for (const WritingOperation& op : Operations()) {
         SCOPED_TRACE(op.label);
         NewFilesRefused refused(EACCES);
-        EXPECT_EQ(ErrorCode([&] { op.run(path); }), 32);
+        EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), 32);
         EXPECT_EQ(ReadBytes(path), kUnsorted);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -20,6 +21,20 @@ TEST(IoError, ErrnoMapsToTheNearestWindowsCode) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(db::WindowsCodeFromErrno(c.error), c.code) << "errno " << c.error;
+}
+
+// Each errno value stands once in the table and maps as it says; none of
+// the runtime's own codes is given for an operating-system error.
+TEST(IoError, TheErrnoTableMapsEachValueOnceToAWindowsCode) {
+    std::set<int> seen;
+    for (const db::ErrnoCode& entry : db::ErrnoCodes()) {
+        SCOPED_TRACE(entry.error);
+        EXPECT_TRUE(seen.insert(entry.error).second) << "listed twice";
+        EXPECT_EQ(db::WindowsCodeFromErrno(entry.error), entry.code);
+        EXPECT_NE(entry.code, db::kGeneralFailure) << "the default needs no entry";
+        EXPECT_FALSE(entry.code >= db::kReadBeyondEndOfFile &&
+                     entry.code <= db::kInvalidNumericInput);
+    }
 }
 
 TEST(IoError, CarriesItsCodeAndMessage) {

@@ -15,9 +15,7 @@
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/record_parser.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
@@ -120,13 +118,13 @@ TEST_F(Journal, AStopBeforeAnyCallLeavesTheOldOrTheNewContent) {
                 if (stop.journalState != 'C') ++dropped;
             }
             // The next opening settles what the stop left.
-            const std::vector<Contact> read = db::ReadAllContacts(path).to_vector();
+            const std::vector<Contact> read = db::ReadAllContacts(path).ToVector();
             const std::string bytes = ReadBytes(path);
             EXPECT_TRUE(bytes == kBefore || bytes == c.after) << "neither old nor new: " << bytes;
             if (stop.journalState == 'C') {
                 EXPECT_EQ(bytes, kBefore) << "not put back";
             }
-            EXPECT_EQ(read, db::ParseDatabaseBytes(bytes).to_vector());
+            EXPECT_EQ(read, db::ParseDatabaseBytes(bytes).ToVector());
             EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
             // The next operation that writes removes the new files of
             // writers that died.

@@ -8,32 +8,13 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
 using namespace filetest;
 
-const std::string kBefore = "B\r\n1\r\nA\r\n2\r\n";
-
 TEST(LeftFiles, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
-    const struct {
-        const char* label;
-        void (*run)(const std::string& path);
-    } operations[] = {
-        {"add",
-         [](const std::string& p) {
-             db::AddContact(Bound(p), {"C", "3"});
-         }},
-        {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }},
-        {"rewrite",
-         [](const std::string& p) {
-             db::RewriteDatabase(p, List({{"C", "3"}}));
-         }},
-        {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }},
-    };
     const std::vector<std::string> left = {".db.dat.0123abcd.tmp", ".db.dat.deadbeef.tmp"};
     // Not new files of this database, or not in the form a writer gives them.
     const std::vector<std::string> others = {
@@ -41,11 +22,12 @@ TEST(LeftFiles, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
         ".db.dat.0123ABCD.tmp", "db.dat.0123abcd.tmp",      ".db.dat.0123abc.tmp",
     };
     const std::string live = ".db.dat.00000001.tmp";
-    for (const auto& op : operations) {
+    for (const WritingOperation& op : WritingOperations()) {
+        if (!op.replaces) continue;  // appending makes no new file
         SCOPED_TRACE(op.label);
         TempDir dir;
         const std::string path = dir.path("db.dat");
-        WriteBytes(path, kBefore, 0640);
+        WriteBytes(path, kUnsorted, 0640);
         for (const std::string& name : left) WriteBytes(dir.path(name), "half a database");
         for (const std::string& name : others) WriteBytes(dir.path(name), "something else");
         WriteBytes(dir.path(live), "being written");
@@ -54,7 +36,7 @@ TEST(LeftFiles, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
 
         db::ReadAllContacts(path);
         EXPECT_TRUE(Exists(dir.path(left.front()))) << "reading changes nothing";
-        EXPECT_EQ(ErrorCode([&] { op.run(path); }), 0);
+        EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), 0);
         std::vector<std::string> expected = others;
         expected.push_back("db.dat");
         expected.push_back(live);
@@ -68,7 +50,7 @@ TEST(LeftFiles, NewFilesThatNobodyHoldsAreRemovedBeforeAWrite) {
 TEST(LeftFiles, AWriterEndedByTheFileSizeLimitLeavesNothingForLong) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    WriteBytes(path, kBefore, 0640);
+    WriteBytes(path, kUnsorted, 0640);
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_DFL);
@@ -83,7 +65,7 @@ TEST(LeftFiles, AWriterEndedByTheFileSizeLimitLeavesNothingForLong) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
-    EXPECT_EQ(ReadBytes(path), kBefore);
+    EXPECT_EQ(ReadBytes(path), kUnsorted);
     EXPECT_EQ(dir.Entries().size(), 2u) << "the ended writer left its new file";
     db::AddContact(Bound(path), {"C", "3"});
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
@@ -94,7 +76,7 @@ TEST(LeftFiles, AWriterEndedByTheFileSizeLimitLeavesNothingForLong) {
 TEST(FileSizeSignal, IgnoredTheLimitFailsTheWriteWith223) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    WriteBytes(path, kBefore, 0640);
+    WriteBytes(path, kUnsorted, 0640);
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_DFL);
@@ -111,7 +93,7 @@ TEST(FileSizeSignal, IgnoredTheLimitFailsTheWriteWith223) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not reported as 223";
-    EXPECT_EQ(ReadBytes(path), kBefore);
+    EXPECT_EQ(ReadBytes(path), kUnsorted);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
 }
 

@@ -8,9 +8,7 @@
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
@@ -19,28 +17,23 @@ using namespace filetest;
 struct Operation {
     const char* label;
     bool writes;
-    void (*run)(const std::string& path);
+    void (*run)(const db::DatabaseFile& file);
 };
 
-const Operation kOperations[] = {
-    {"read all", false, [](const std::string& p) { db::ReadAllContacts(p); }},
-    {"read one at a time", false, [](const std::string& p) { db::ContactReader reader(p); }},
-    {"append", true,
-     [](const std::string& p) {
-         db::AppendContact(Bound(p), {"N", "0"});
-     }},
-    {"rewrite", true,
-     [](const std::string& p) {
-         db::RewriteDatabase(p, List({{"N", "0"}}));
-     }},
-    {"create empty", true, [](const std::string& p) { db::CreateEmptyDatabase(p); }},
-    {"add", true,
-     [](const std::string& p) {
-         db::AddContact(Bound(p), {"N", "0"});
-     }},
-    {"delete", true, [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }},
-    {"sort", true, [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }},
-};
+// The readers and every writing operation.
+const std::vector<Operation>& Operations() {
+    static const std::vector<Operation> operations = [] {
+        std::vector<Operation> all = {
+            {"read all", false, [](const db::DatabaseFile& f) { db::ReadAllContacts(f.path()); }},
+            {"read one at a time", false,
+             [](const db::DatabaseFile& f) { db::ContactReader reader(f.path()); }},
+        };
+        for (const WritingOperation& op : WritingOperations())
+            all.push_back({op.label, true, op.run});
+        return all;
+    }();
+    return operations;
+}
 
 TEST(Locking, AnotherReaderLetsReadersInAndKeepsWritersOut) {
     TempDir dir;
@@ -49,9 +42,9 @@ TEST(Locking, AnotherReaderLetsReadersInAndKeepsWritersOut) {
     WriteBytes(path, bytes);
     LockHolder reader(path, false);
     ASSERT_TRUE(reader.locked());
-    for (const Operation& op : kOperations) {
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.label);
-        EXPECT_EQ(ErrorCode([&] { op.run(path); }), op.writes ? 32 : 0);
+        EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), op.writes ? 32 : 0);
         EXPECT_EQ(ReadBytes(path), bytes);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
@@ -64,16 +57,16 @@ TEST(Locking, AnotherWriterKeepsEveryoneOut) {
     WriteBytes(path, bytes);
     LockHolder writer(path, true);
     ASSERT_TRUE(writer.locked());
-    for (const Operation& op : kOperations) {
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.label);
-        EXPECT_EQ(ErrorCode([&] { op.run(path); }), 32);
+        EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), 32);
         EXPECT_EQ(ReadBytes(path), bytes);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
     writer.Release();
-    for (const Operation& op : kOperations) {
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.label);
-        EXPECT_EQ(ErrorCode([&] { op.run(path); }), 0) << "the file is free again";
+        EXPECT_EQ(ErrorCode([&] { op.run(Bound(path)); }), 0) << "the file is free again";
     }
 }
 
@@ -105,12 +98,12 @@ TEST(Locking, WithoutLockSupportEveryOperationGoesOnWithoutALock) {
         SCOPED_TRACE("lock fails with errno " + std::to_string(error));
         TempDir dir;
         const std::string path = dir.path("db.dat");
-        for (const Operation& op : kOperations) {
+        for (const Operation& op : Operations()) {
             SCOPED_TRACE(op.label);
             WriteBytes(path, "B\r\n1\r\nA\r\n2\r\n");
             NoLocks::error = error;
             db::platform::Calls().lock = NoLocks::Lock;
-            const int code = ErrorCode([&] { op.run(path); });
+            const int code = ErrorCode([&] { op.run(Bound(path)); });
             db::platform::Calls() = db::platform::RealCalls();
             EXPECT_EQ(code, 0);
             EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
@@ -295,7 +288,7 @@ TEST(Locking, TwoCopiesAddingAtOnceLoseNothing) {
     ASSERT_TRUE(parentOk);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    const std::vector<Contact> contacts = db::ReadAllContacts(path).to_vector();
+    const std::vector<Contact> contacts = db::ReadAllContacts(path).ToVector();
     ASSERT_EQ(contacts.size(), 2u * kEach);
     for (std::size_t i = 1; i < contacts.size(); ++i)
         EXPECT_LE(contacts[i - 1].name, contacts[i].name);

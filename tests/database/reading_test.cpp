@@ -8,7 +8,6 @@
 #include "database/database_io.h"
 #include "database/record_parser.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
@@ -115,7 +114,7 @@ std::vector<Contact> ParseInChunks(std::string_view bytes, std::size_t chunk) {
         parser.Feed(bytes.substr(pos, n));
         pos += n;
     }
-    return contacts.to_vector();
+    return contacts.ToVector();
 }
 
 std::vector<Contact> ReadOneAtATime(const std::string& path) {
@@ -139,8 +138,8 @@ TEST(Reading, EveryPathReadsByTheRules) {
         SCOPED_TRACE(c.label);
         const std::string path = dir.path("db.dat");
         WriteBytes(path, c.bytes);
-        EXPECT_EQ(db::ParseDatabaseBytes(c.bytes).to_vector(), c.contacts);
-        EXPECT_EQ(db::ReadAllContacts(path).to_vector(), c.contacts);
+        EXPECT_EQ(db::ParseDatabaseBytes(c.bytes).ToVector(), c.contacts);
+        EXPECT_EQ(db::ReadAllContacts(path).ToVector(), c.contacts);
         EXPECT_EQ(ReadOneAtATime(path), c.contacts);
         EXPECT_EQ(ReadBytes(path), c.bytes) << "reading changed the file";
     }
@@ -234,7 +233,7 @@ TEST(Reading, LongLinesAndManyRecordsAcrossReadBuffers) {
     for (Contact& c : expected)
         if (!c.name.empty() && c.name.back() == '\r') c.name.pop_back();
     WriteBytes(path, bytes);
-    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), expected);
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), expected);
     EXPECT_EQ(ReadOneAtATime(path), expected);
 }
 
@@ -254,7 +253,7 @@ TEST(Reading, OneByteOutOfTheWrittenFormAnywhereIsReadByTheRules) {
     ASSERT_TRUE(viewed.IndexWrittenForm());
     EXPECT_EQ(viewed.layout(), ContactList::Layout::Lines);
     EXPECT_EQ(viewed.size(), 12u);
-    EXPECT_EQ(viewed.to_vector(), db::ParseDatabaseBytes(written).to_vector());
+    EXPECT_EQ(viewed.ToVector(), db::ParseDatabaseBytes(written).ToVector());
 
     for (std::size_t at = 0; at < written.size(); ++at) {
         for (const char byte : {'\r', '\n', '\x1a'}) {
@@ -265,13 +264,13 @@ TEST(Reading, OneByteOutOfTheWrittenFormAnywhereIsReadByTheRules) {
             list.StorageForReading().Append(bytes);
             EXPECT_FALSE(list.IndexWrittenForm());
             WriteBytes(path, bytes);
-            EXPECT_EQ(db::ReadAllContacts(path).to_vector(),
-                      db::ParseDatabaseBytes(bytes).to_vector());
+            EXPECT_EQ(db::ReadAllContacts(path).ToVector(),
+                      db::ParseDatabaseBytes(bytes).ToVector());
         }
     }
     const std::string cut = written.substr(0, written.size() - 1);
     WriteBytes(path, cut);
-    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), db::ParseDatabaseBytes(cut).to_vector());
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), db::ParseDatabaseBytes(cut).ToVector());
     ContactList list;
     list.StorageForReading().Append(cut);
     EXPECT_FALSE(list.IndexWrittenForm());
@@ -300,7 +299,7 @@ TEST(Reading, FieldsOfAViewedFileAreItsLines) {
         ASSERT_EQ(viewed.phone(i), contacts[i].phone) << i;
     }
     EXPECT_NE(viewed.layout(), ContactList::Layout::Lines);
-    EXPECT_EQ(viewed.to_vector(), contacts);
+    EXPECT_EQ(viewed.ToVector(), contacts);
 }
 
 TEST(Reading, ThroughTheBinding) {
@@ -308,7 +307,7 @@ TEST(Reading, ThroughTheBinding) {
     WriteBytes(dir.path("db.dat"), "A\r\n1\r\n");
     db::DatabaseFile file;
     file.Bind(dir.path("db.dat"));
-    EXPECT_EQ(db::ReadAllContacts(file).to_vector(), (std::vector<Contact>{{"A", "1"}}));
+    EXPECT_EQ(db::ReadAllContacts(file).ToVector(), (std::vector<Contact>{{"A", "1"}}));
     db::ContactReader reader(file);
     Contact contact;
     EXPECT_TRUE(reader.Next(contact));
@@ -355,7 +354,7 @@ TEST(Reading, ReadOnlyFileReads) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
     WriteBytes(path, "A\r\n1\r\n", 0444);
-    EXPECT_EQ(db::ReadAllContacts(path).to_vector(), (std::vector<Contact>{{"A", "1"}}));
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), (std::vector<Contact>{{"A", "1"}}));
 }
 
 // Open for reading means open until closed: a reader keeps writers out for

@@ -11,46 +11,21 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
 using namespace filetest;
 
-const std::string kBefore = "B\r\n1\r\nA\r\n2\r\n";
-
-struct Operation {
-    const char* label;
-    void (*run)(const std::string& path);
-    std::string after;  // from kBefore
-};
-
-const Operation kOperations[] = {
-    {"add",
-     [](const std::string& p) {
-         db::AddContact(Bound(p), {"C", "3"});
-     },
-     "A\r\n2\r\nB\r\n1\r\nC\r\n3\r\n"},
-    {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }, "B\r\n1\r\n"},
-    {"rewrite",
-     [](const std::string& p) {
-         db::RewriteDatabase(p, List({{"C", "3"}}));
-     },
-     "C\r\n3\r\n"},
-    {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }, "A\r\n2\r\nB\r\n1\r\n"},
-    {"create empty", [](const std::string& p) { db::CreateEmptyDatabase(p); }, ""},
-};
-
 TEST(RenameRefused, TheFileIsRewrittenWhereItStands) {
     for (int error : {EPERM, EBUSY, EXDEV, EACCES}) {
-        for (const Operation& op : kOperations) {
+        for (const WritingOperation& op : WritingOperations()) {
+            if (!op.replaces) continue;  // appending renames nothing
             SCOPED_TRACE(std::string(op.label) + ", rename refused with errno " +
                          std::to_string(error));
             TempDir dir;
             const std::string path = dir.path("db.dat");
-            WriteBytes(path, kBefore, 0640);
+            WriteBytes(path, kUnsorted, 0640);
             struct stat before, after;
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
             const std::size_t descriptors = OpenDescriptors();
@@ -58,7 +33,7 @@ TEST(RenameRefused, TheFileIsRewrittenWhereItStands) {
             {
                 FailingCalls refused(0);
                 refused.RefuseRenames(error);
-                code = ErrorCode([&] { op.run(path); });
+                code = ErrorCode([&] { op.run(Bound(path)); });
             }
             EXPECT_EQ(code, 0);
             EXPECT_EQ(ReadBytes(path), op.after);
@@ -90,7 +65,7 @@ TEST(RenameRefused, OtherFailuresAreReportedAsBefore) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         const std::string path = dir.path("db.dat");
-        if (c.exists) WriteBytes(path, kBefore, 0640);
+        if (c.exists) WriteBytes(path, kUnsorted, 0640);
         int code;
         {
             FailingCalls refused(0);
@@ -99,7 +74,7 @@ TEST(RenameRefused, OtherFailuresAreReportedAsBefore) {
         }
         EXPECT_EQ(code, c.code);
         if (c.exists) {
-            EXPECT_EQ(ReadBytes(path), kBefore);
+            EXPECT_EQ(ReadBytes(path), kUnsorted);
             EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
         } else {
             EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
@@ -138,7 +113,7 @@ TEST(RenameRefused, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
     ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
     ASSERT_EQ(::chown(state.c_str(), kNobody, kNobody), 0);
     const std::string path = shared + "/db.dat";
-    WriteBytes(path, kBefore, 0666);  // root's, writable by all
+    WriteBytes(path, kUnsorted, 0666);  // root's, writable by all
     struct stat before, after;
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
@@ -180,7 +155,7 @@ TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
     TempDir dir;
     const std::string outside = dir.path("outside.dat");  // the file on its own file system
     const std::string mounted = dir.path("db.dat");       // where the container sees it
-    WriteBytes(outside, kBefore, 0640);
+    WriteBytes(outside, kUnsorted, 0640);
     WriteBytes(mounted, "under the mount\r\n", 0640);
     constexpr int kNoMount = 200;
     const pid_t child = ::fork();

@@ -8,33 +8,22 @@
 
 #include "database/contact_edit.h"
 #include "database/database_io.h"
-#include "database/sort.h"
 #include "file_test_support.h"
-#include "reference_operations.h"
 
 namespace {
 
 using namespace filetest;
 
 // Every operation that replaces a file with new content.
-struct Operation {
-    const char* label;
-    void (*run)(const std::string& path);
-};
-
-const Operation kReplacingOperations[] = {
-    {"rewrite",
-     [](const std::string& p) {
-         db::RewriteDatabase(p, List({{"C", "3"}}));
-     }},
-    {"create empty", [](const std::string& p) { db::CreateEmptyDatabase(p); }},
-    {"add",
-     [](const std::string& p) {
-         db::AddContact(Bound(p), {"C", "3"});
-     }},
-    {"delete", [](const std::string& p) { db::DeleteContacts(Bound(p), "A"); }},
-    {"sort", [](const std::string& p) { db::SortDatabaseFile(Bound(p)); }},
-};
+const std::vector<WritingOperation>& ReplacingOperations() {
+    static const std::vector<WritingOperation> operations = [] {
+        std::vector<WritingOperation> replacing;
+        for (const WritingOperation& op : WritingOperations())
+            if (op.replaces) replacing.push_back(op);
+        return replacing;
+    }();
+    return operations;
+}
 
 TEST(Rewrite, WritesCrLfAfterEveryField) {
     using namespace std::string_literals;
@@ -128,7 +117,7 @@ void NoteMode(int fd) {
 // is on its way: the new file has the old one's bits before the first byte.
 TEST(Rewrite, NewContentIsNeverOpenToMoreThanTheOldFile) {
     UmaskGuard guard(0);  // the default for a new file would be 0666
-    for (const Operation& op : kReplacingOperations) {
+    for (const WritingOperation& op : ReplacingOperations()) {
         for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0200}}) {
             SCOPED_TRACE(std::string(op.label) + " over mode " + std::to_string(mode));
             TempDir dir;
@@ -145,7 +134,7 @@ TEST(Rewrite, NewContentIsNeverOpenToMoreThanTheOldFile) {
                     NoteMode(fd);
                     return CallTable::Real().fsync(fd);
                 };
-                op.run(path);
+                op.run(Bound(path));
             }
             ASSERT_FALSE(ModesSeen().empty());
             for (mode_t seen : ModesSeen()) EXPECT_EQ(seen, mode);
@@ -189,7 +178,7 @@ TEST(Rewrite, KeepsTheOwnerOrAtLeastTheGroup) {
         {"only the group differs", 0, kNobody, true, std::nullopt, 0, kNobody},
         {"nothing differs", 0, 0, true, OwnerCalls{}, 0, 0},
     };
-    for (const Operation& op : kReplacingOperations) {
+    for (const WritingOperation& op : ReplacingOperations()) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(op.label) + ": " + c.label);
             TempDir dir;
@@ -213,7 +202,7 @@ TEST(Rewrite, KeepsTheOwnerOrAtLeastTheGroup) {
                     }
                     return CallTable::Real().fchown(fd, owner, group);
                 };
-                op.run(path);
+                op.run(Bound(path));
             }
             if (c.calls) {
                 EXPECT_EQ(Owners().calls, *c.calls);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 #include "tests/database/windows1251.h"
 
 namespace db {

@@ -1,10 +1,11 @@
+#include "database/selection_sort.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "database/sort.h"
 #include "tests/database/windows1251.h"
 
 namespace db {
@@ -36,7 +37,7 @@ std::vector<Contact> PlainSelectionSort(std::vector<Contact> contacts) {
 std::vector<Contact> Sorted(const std::vector<Contact>& contacts) {
     ContactList list = ContactList::from(contacts);
     SelectionSortByName(list);
-    return list.to_vector();
+    return list.ToVector();
 }
 
 TEST(SelectionSortByName, WorkedExampleReversesEqualNamesAsSelectionSortDoes) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "interchange/cp1251_text.h"
 
 namespace interchange::test {

@@ -2,7 +2,6 @@
 // every format and encoding; and the exported bytes themselves.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>

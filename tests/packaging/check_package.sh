@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs the built program with cmake --install into a temporary prefix,
 # builds the Debian package with CPack, unpacks it into a temporary root,
-# and checks both trees: the program, a valid desktop entry that starts it,
-# and the icon in every size of the hicolor theme; and the package's
-# dependencies on Debian's Qt, the platform plugins, Qt's Russian texts and
-# the fonts.
-#   check_package.sh BUILD_DIR
+# and checks both trees: the program in the package's own folder, the
+# command that links to it, a valid desktop entry that starts it, valid
+# AppStream metainfo, and the icon in every size of the hicolor theme; and
+# the package's dependencies on Debian's Qt, the platform plugins, Qt's
+# Russian texts and the fonts.
+#   check_package.sh BUILD_DIR APP_ID
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-app_id=org.example.Phonebook
+app_id=${2:?usage: check_package.sh BUILD_DIR APP_ID}
 icon_sizes=(16 24 32 48 64 128 256)
 failures=0
 fail() {
@@ -34,12 +35,22 @@ desktop_value() {  # key file: the value in the [Desktop Entry] group
 
 check_tree() {  # what: the prefix that holds bin/ and share/
   local what=$1 prefix=$2
-  local program=$prefix/bin/Project1
+  # Under its own name, so that its error boxes keep the caption "Project1".
+  local program=$prefix/lib/phonebook/Project1
   if [[ ! -x $program ]]; then
     fail "$what: no executable $program"
   elif [[ $(head -c4 "$program" | od -An -c | tr -d ' ') != '177ELF' ]]; then
     fail "$what: $program is not an ELF program"
   fi
+  local command=$prefix/bin/phonebook
+  if [[ ! -L $command ]]; then
+    fail "$what: no link $command"
+  elif [[ $(readlink "$command") != ../lib/phonebook/Project1 ]]; then
+    fail "$what: $command links to $(readlink "$command")"
+  elif [[ ! $command -ef $program ]]; then
+    fail "$what: $command does not reach the program"
+  fi
+  [[ ! -e $prefix/bin/Project1 ]] || fail "$what: bin/Project1 would clash with other programs"
 
   local desktop=$prefix/share/applications/$app_id.desktop
   if [[ ! -f $desktop ]]; then
@@ -52,7 +63,7 @@ check_tree() {  # what: the prefix that holds bin/ and share/
   [[ -n $(desktop_value Comment "$desktop") ]] || fail "$what: no Comment"
   local exec
   exec=$(desktop_value Exec "$desktop")
-  [[ $exec == Project1 ]] || fail "$what: Exec=$exec does not start the program"
+  [[ $exec == phonebook ]] || fail "$what: Exec=$exec does not start the program"
   [[ -x $prefix/bin/${exec%% *} ]] || fail "$what: Exec=$exec is not in bin/"
   local icon
   icon=$(desktop_value Icon "$desktop")
@@ -65,6 +76,21 @@ check_tree() {  # what: the prefix that holds bin/ and share/
       fail "$what: $png is $(png_size "$png"), not ${size}x${size}"
     fi
   done
+
+  local metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+  if [[ ! -f $metainfo ]]; then
+    fail "$what: no AppStream metainfo $metainfo"
+    return
+  fi
+  appstreamcli validate --no-net "$metainfo" || fail "$what: the metainfo does not validate"
+  grep -qF "<id>$app_id</id>" "$metainfo" || fail "$what: the metainfo's id is not $app_id"
+  grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "$what: the metainfo does not name the desktop entry"
+  grep -qF '<name xml:lang="ru">Телефонный справочник</name>' "$metainfo" ||
+    fail "$what: the metainfo has no Russian name"
+  grep -q '<summary xml:lang="ru">' "$metainfo" || fail "$what: the metainfo has no Russian summary"
+  grep -q '<caption xml:lang="ru">' "$metainfo" ||
+    fail "$what: the metainfo's screenshot has no Russian caption"
 }
 
 # 1. cmake --install

@@ -10,10 +10,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <string>
+
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ protected:
         QDir(KeyFolder()).removeRecursively();
     }
 };
+
+// The store's file is the one the README names, whose name every test here
+// works out for itself.
+TEST_F(DatabasePathSettingTest, StoreLivesInTheConfigurationFolderAsSoftwareQuilmaro) {
+    EXPECT_EQ(settings::StoreFileName(), StoreFile());
+    EXPECT_FALSE(QFileInfo::exists(KeyFolder())) << "naming the file creates nothing";
+}
 
 TEST_F(DatabasePathSettingTest, AbsentValueGivesTheDefaultAndWritesNothing) {
     EXPECT_EQ(ReadDatabasePath(), "C:\\");

@@ -8,16 +8,3 @@ target_link_libraries(ui_exchange_tests PRIVATE phonebook_ui phonebook_qt_test_m
 phonebook_warnings(ui_exchange_tests)
 gtest_discover_tests(ui_exchange_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                      DISCOVERY_TIMEOUT 60)
-
-# Shows the import preview of a file, or writes the PDF of a database, for
-# looking at them (README, "Looking at the windows without a display").
-add_executable(ui_exchange_show ${CMAKE_CURRENT_LIST_DIR}/exchange_show.cpp)
-target_link_libraries(ui_exchange_show PRIVATE phonebook_ui)
-phonebook_warnings(ui_exchange_show)
-
-# The pictures of the README's import and printing section are made again,
-# here into the build tree, so that their script keeps working.
-add_test(NAME ExchangeScreens
-         COMMAND ${CMAKE_CURRENT_LIST_DIR}/exchange_screens.sh ${CMAKE_BINARY_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/exchange_screens)
-set_tests_properties(ExchangeScreens PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

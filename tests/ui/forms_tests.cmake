@@ -14,9 +14,3 @@ gtest_discover_tests(ui_forms_tests
   PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
              ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0"
   DISCOVERY_TIMEOUT 60)
-
-# Shows the three windows on whatever display there is, for looking at them;
-# tests/ui/forms_screens.sh photographs them under a virtual display.
-add_executable(ui_forms_show forms_show.cpp)
-target_link_libraries(ui_forms_show PRIVATE phonebook_ui)
-phonebook_warnings(ui_forms_show)

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/grid_model.h"
 #include "ui/string_grid.h"
 
@@ -62,7 +62,7 @@ protected:
     }
 
     QPoint CellCenter(int column, int row) {
-        const QModelIndex index = grid_.gridModel()->CellIndex(column, row);
+        const QModelIndex index = grid_.Cells()->CellIndex(column, row);
         grid_.scrollTo(index);
         return grid_.visualRect(index).center();
     }
@@ -402,7 +402,7 @@ TEST_F(GridTest, PageDownMovesByTheRowsInView) {
     QTest::keyClick(&grid_, Qt::Key_PageDown);
     EXPECT_EQ(Current(), Cell(1, 1 + inView));
     // The current cell is scrolled into view.
-    const QRect rect = grid_.visualRect(grid_.gridModel()->CellIndex(1, 1 + inView));
+    const QRect rect = grid_.visualRect(grid_.Cells()->CellIndex(1, 1 + inView));
     EXPECT_TRUE(grid_.viewport()->rect().contains(rect));
 }
 
@@ -477,7 +477,7 @@ TEST_F(GridTest, CurrentCellStaysOnItsRowWhileItExistsAndMovesUpWhenItGoes) {
         EXPECT_EQ(Selected(), std::set<Cell>({c.expectedCurrent}));
         // The view's own focus is on the same cell.
         EXPECT_EQ(grid_.currentIndex(),
-                  grid_.gridModel()->CellIndex(c.expectedCurrent.first, c.expectedCurrent.second));
+                  grid_.Cells()->CellIndex(c.expectedCurrent.first, c.expectedCurrent.second));
     }
 }
 
@@ -594,7 +594,7 @@ TEST_F(GridTest, PaintsFixedAndDataCellsInTheirColoursWithTextAtTheMargin) {
     const QPalette palette = grid_.palette();
     const QColor base = palette.color(QPalette::Base);
     const QColor button = palette.color(QPalette::Button);
-    GridModel* model = grid_.gridModel();
+    GridModel* model = grid_.Cells();
 
     const QRect number = grid_.visualRect(model->CellIndex(0, 1));
     const QRect name = grid_.visualRect(model->CellIndex(1, 1));
@@ -671,7 +671,7 @@ TEST_F(GridTest, AlternatingRowsPaintEverySecondDataRow) {
     grid_.clearFocus();
     QApplication::processEvents();
     const QImage body = grid_.viewport()->grab().toImage();
-    GridModel* model = grid_.gridModel();
+    GridModel* model = grid_.Cells();
     const auto colourAt = [&](int column, int row) {
         const QRect cell = grid_.visualRect(model->CellIndex(column, row));
         return body.pixelColor(cell.right() - 1, cell.bottom() - 1);
@@ -687,7 +687,7 @@ TEST_F(GridTest, PaintsAHugeFieldLikeAnyOther) {
     grid_.SetListedRow(1, std::string(std::size_t{64} << 20, 'W'), "5-55");
     grid_.SetListedRow(2, "name", "phone");
     const QImage body = grid_.viewport()->grab().toImage();
-    const QRect name = grid_.visualRect(grid_.gridModel()->CellIndex(1, 1));
+    const QRect name = grid_.visualRect(grid_.Cells()->CellIndex(1, 1));
     const QRect ink = InkBox(body, name, grid_.palette().color(QPalette::Base));
     EXPECT_GE(ink.right(), name.width() - 4) << "the start fills the cell";
     EXPECT_EQ(ShownAt(CellCenter(2, 1)), "5-55");

@@ -8,8 +8,3 @@ phonebook_warnings(ui_grid_tests)
 gtest_discover_tests(ui_grid_tests
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   DISCOVERY_TIMEOUT 60)
-
-# Timing of large listings; run by hand, best from a Release build.
-add_executable(ui_grid_timing ${CMAKE_CURRENT_LIST_DIR}/grid_timing.cpp)
-target_link_libraries(ui_grid_timing PRIVATE phonebook_widgets Qt6::Test)
-phonebook_warnings(ui_grid_timing)

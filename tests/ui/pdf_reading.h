@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "ui/cp1251.h"
 #include "ui/phone_list_printer.h"
 

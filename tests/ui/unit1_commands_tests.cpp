@@ -295,13 +295,14 @@ TEST_F(CommandsTest, ExitClosesTheMainWindowWithoutAsking) {
 }
 
 // "Сохранить" only shows a note (every change is already in the file); the
-// windows of "Шрифт", "Таблица" and "БД" have tests of their own.
+// windows of "Шрифт", "Таблица" and "БД" and the pop-up menu's editing
+// entries have tests of their own.
 TEST_F(CommandsTest, DeadEntriesDoNothing) {
     Type(Edit("Edit5"), QChar(u'б'));
     const auto table = Table(14);
     const QString label5 = Label("Label5")->text();
     const QString label6 = Label("Label6")->text();
-    for (const char* name : {"N4", "N17", "N18", "N19"}) {
+    for (const char* name : {"N4"}) {
         SCOPED_TRACE(name);
         Choose(name);
         EXPECT_EQ(Table(14), table);

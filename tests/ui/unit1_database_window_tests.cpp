@@ -2,10 +2,10 @@
 // not in the written form, its folder, and "Упорядочить" answered each way.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "tests/ui/unit1_fixture.h"
 #include "ui/database_info_window.h"
+#include "ui/status_note.h"
 
 namespace unit1_test {
 namespace {
@@ -101,8 +101,6 @@ TEST_F(DatabaseWindowTest, SortIsAskedAndOnlyYesRewrites) {
     WriteFile(path, bytes);
     StorePath(path);
     Start();
-    std::vector<std::string> handedBack;
-    Form().SetRewriteObserver([&](std::string replaced) { handedBack.push_back(replaced); });
     Choose("N13");
     auto* sort = InWindow<QPushButton>("Button2");
     EXPECT_EQ(sort->text(), QStringLiteral("Упорядочить"));
@@ -121,7 +119,11 @@ TEST_F(DatabaseWindowTest, SortIsAskedAndOnlyYesRewrites) {
         EXPECT_EQ(ReadFile(path), bytes);
         ExpectRows(unsorted, 14);
     }
-    EXPECT_TRUE(handedBack.empty());
+    // Nothing was changed, so there is nothing to take back.
+    Choose("N25");
+    EXPECT_EQ(Find<ui::StatusNote>("StatusNote")->currentMessage(),
+              QStringLiteral("Отменять нечего"));
+    EXPECT_EQ(ReadFile(path), bytes);
 
     ui::Dialogs::ClearHistory();
     ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
@@ -130,11 +132,15 @@ TEST_F(DatabaseWindowTest, SortIsAskedAndOnlyYesRewrites) {
     EXPECT_EQ(ReadFile(path), DatabaseBytes(Example()));
     ExpectRows(Example(), 14);
     EXPECT_EQ(Label("Label5")->text(), Count(4));
-    // The window shows the file as it is now, and the old bytes went to
-    // whoever keeps them for taking the change back.
+    // The window shows the file as it is now, and "Отменить" brings the
+    // old bytes back, which the window then shows.
     EXPECT_EQ(Value("Label7"), QStringLiteral("как пишет справочник"));
     EXPECT_EQ(Value("Label5"), QStringLiteral("нет"));
-    EXPECT_EQ(handedBack, std::vector<std::string>{bytes});
+    Choose("N25");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path), bytes);
+    ExpectRows(unsorted, 14);
+    EXPECT_EQ(Value("Label5"), QStringLiteral("есть: 1; что за ним, не читается"));
 }
 
 TEST_F(DatabaseWindowTest, SortOfAReadOnlyFileChangesNothing) {

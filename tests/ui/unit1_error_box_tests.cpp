@@ -20,9 +20,9 @@ namespace {
 // Every code the file layer maps a system error to, and those it raises
 // itself.
 std::vector<int> ProducibleCodes() {
-    std::vector<int> codes = {db::kFileNotFound, db::kPathNotFound, db::kAccessDenied,
-                              db::kSharingViolation, db::kFileNotBound};
-    for (int error = 0; error < 200; ++error) codes.push_back(db::WindowsCodeFromErrno(error));
+    std::vector<int> codes = {db::kFileNotFound,     db::kPathNotFound, db::kAccessDenied,
+                              db::kSharingViolation, db::kFileNotBound, db::kGeneralFailure};
+    for (const db::ErrnoCode& entry : db::ErrnoCodes()) codes.push_back(entry.code);
     return codes;
 }
 

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -23,14 +21,16 @@
 #include <vector>
 
 #include "settings/database_path_setting.h"
+#include "settings/settings_store.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/application_title.h"
+#include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/string_grid.h"
-#include "ui/unit1_bit_btn.h"
 
 // Failures show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -125,13 +125,9 @@ protected:
         return QFile::decodeName(QByteArray::fromStdString(settings::ReadDatabasePath()));
     }
 
-    // The file that holds the remembered path: the one QSettings keeps for
-    // Software/Quilmaro, with the suffix the program gives it.
+    // The file that holds the remembered path.
     static QString StoreFile() {
-        const QFileInfo ini(QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                      QStringLiteral("Software"), QStringLiteral("Quilmaro"))
-                                .fileName());
-        const QString file = ini.dir().filePath(ini.completeBaseName() + QStringLiteral(".conf"));
+        const QString file = settings::StoreFileName();
         // Never the user's own settings.
         EXPECT_TRUE(file.startsWith(QDir::tempPath())) << file.toStdString();
         return file;

@@ -156,8 +156,10 @@ TEST_F(KeyboardTest, ShownPopupIsInTheAccessibilityTree) {
     EXPECT_EQ(application->indexOfChild(menu), index);
     QStringList entries;
     for (int i = 0; i < menu->childCount(); ++i) entries << menu->child(i)->text(QAccessible::Name);
+    // The separator has no name.
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Добавить"), QStringLiteral("Удалить"),
-                                    QStringLiteral("Редактировать")}));
+                                    QStringLiteral("Редактировать"), QString(),
+                                    QStringLiteral("Отменить"), QStringLiteral("Повторить")}));
     EXPECT_GE(indexOf(&Form()), 0);
     // The menus of the menu bar stay where they were, under their entries.
     EXPECT_EQ(indexOf(Find<QMenu>("N1")), -1);

@@ -4,12 +4,14 @@ add_executable(ui_unit1_tests
   unit1_startup_tests.cpp
   unit1_listing_tests.cpp
   unit1_edit_tests.cpp
+  unit1_table_edit_tests.cpp
   unit1_search_tests.cpp
   unit1_search_keys_tests.cpp
   unit1_commands_tests.cpp
   unit1_view_tests.cpp
   unit1_database_window_tests.cpp
   unit1_keyboard_tests.cpp
+  unit1_undo_tests.cpp
   unit1_error_box_tests.cpp
   error_box_text_test.cpp
 )
@@ -17,9 +19,3 @@ target_link_libraries(ui_unit1_tests PRIVATE phonebook_ui phonebook_qt_test_main
 phonebook_warnings(ui_unit1_tests)
 gtest_discover_tests(ui_unit1_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                      DISCOVERY_TIMEOUT 60)
-
-# Shows the main window with chosen entries opened, for looking at them;
-# tests/ui/unit1_screens.sh photographs it under a virtual display.
-add_executable(ui_unit1_show unit1_show.cpp)
-target_link_libraries(ui_unit1_show PRIVATE phonebook_ui)
-phonebook_warnings(ui_unit1_show)

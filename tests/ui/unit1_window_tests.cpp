@@ -209,8 +209,11 @@ TEST_F(WindowTest, MenusHoldEveryEntryEnabledWithTheirShortcuts) {
         {"N15", "N14", QStringLiteral("Помощь"), false, QStringLiteral("F1")},
         {"N16", "N14", QStringLiteral("О программе"), false, {}},
         {"N17", "PopupMenu1", QStringLiteral("Добавить"), false, {}},
-        {"N18", "PopupMenu1", QStringLiteral("Удалить"), false, {}},
-        {"N19", "PopupMenu1", QStringLiteral("Редактировать"), false, {}},
+        {"N18", "PopupMenu1", QStringLiteral("Удалить"), false, QStringLiteral("Del")},
+        {"N19", "PopupMenu1", QStringLiteral("Редактировать"), false, QStringLiteral("F2")},
+        {"N24", "PopupMenu1", QString(), false, {}},
+        {"N25", "PopupMenu1", QStringLiteral("Отменить"), false, QStringLiteral("Ctrl+Z")},
+        {"N26", "PopupMenu1", QStringLiteral("Повторить"), false, QStringLiteral("Ctrl+Y")},
     };
     std::map<QString, QStringList> order;
     for (const Entry& e : entries) {

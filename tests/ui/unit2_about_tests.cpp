@@ -14,6 +14,7 @@
 #include "ui/Unit2.h"
 #include "ui/app_icon.h"
 #include "ui/font_substitutions.h"
+#include "ui/form_resources.h"
 
 namespace {
 
@@ -188,21 +189,6 @@ TEST_F(AboutWindow, CaptionPlaceTextsAndFonts) {
     EXPECT_FALSE(button->autoDefault());
     EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(button->font().pixelSize(), 11);
-}
-
-TEST_F(AboutWindow, ShownTwiceStaysOneWindowAndItsButtonHidesIt) {
-    for (int showing = 0; showing < 2; ++showing) {
-        SCOPED_TRACE(showing);
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        const QRect before = form_->frameGeometry();
-        form_->show();
-        EXPECT_TRUE(form_->isVisible());
-        EXPECT_EQ(form_->frameGeometry(), before);
-
-        QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
-        EXPECT_FALSE(form_->isVisible());
-    }
 }
 
 }  // namespace

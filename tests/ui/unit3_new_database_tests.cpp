@@ -21,6 +21,7 @@
 #include <string>
 
 #include "settings/database_path_setting.h"
+#include "settings/settings_store.h"
 #include "ui/Unit3.h"
 #include "ui/dialogs.h"
 #include "ui/font_substitutions.h"
@@ -233,9 +234,7 @@ TEST_F(NewDatabaseWindow, FolderInTheWayIsAnErrorNotAQuestion) {
 TEST_F(NewDatabaseWindow, StoringFailsKeepsTheCreatedFileAndTheWindow) {
     // A folder where the settings file belongs keeps the path from being
     // stored, also for root.
-    const QFileInfo store(
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Software", "Quilmaro").fileName());
-    const QString storeFile = store.dir().filePath(store.completeBaseName() + ".conf");
+    const QString storeFile = settings::StoreFileName();
     const QString saved = storeFile + ".saved";
     ASSERT_TRUE(QFile::exists(storeFile)) << "the fixture stored a path";
     ASSERT_TRUE(QFile::rename(storeFile, saved));

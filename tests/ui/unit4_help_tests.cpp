@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "ui/Unit2.h"
 #include "ui/Unit4.h"
@@ -73,18 +75,38 @@ TEST_F(HelpWindow, CaptionPlaceTextsAndFonts) {
     EXPECT_EQ(button->font().pixelSize(), 11);
 }
 
-TEST_F(HelpWindow, ShownTwiceStaysOneWindowAndItsButtonHidesIt) {
+// The About and the Help window, each on its own.
+template <class Form>
+class InformationWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::RegisterFontSubstitutions(); }
+
+    Form form_;
+};
+
+struct InformationWindowName {
+    template <class Form>
+    static std::string GetName(int) {
+        return std::is_same_v<Form, TForm2> ? "About" : "Help";
+    }
+};
+
+using InformationForms = ::testing::Types<TForm2, TForm4>;
+TYPED_TEST_SUITE(InformationWindow, InformationForms, InformationWindowName);
+
+TYPED_TEST(InformationWindow, ShownTwiceStaysOneWindowAndItsButtonHidesIt) {
+    QWidget& form = this->form_;
     for (int showing = 0; showing < 2; ++showing) {
         SCOPED_TRACE(showing);
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        const QRect before = form_->frameGeometry();
-        form_->show();
-        EXPECT_TRUE(form_->isVisible());
-        EXPECT_EQ(form_->frameGeometry(), before);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QRect before = form.frameGeometry();
+        form.show();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.frameGeometry(), before);
 
-        QTest::mouseClick(ButtonOf(form_.get()), Qt::LeftButton);
-        EXPECT_FALSE(form_->isVisible());
+        QTest::mouseClick(ButtonOf(&form), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
     }
 }
 

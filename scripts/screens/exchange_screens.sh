@@ -5,13 +5,13 @@
 #                       counted against the database;
 #   printed-page.png    the first page of the printed list as "Экспорт…"
 #                       writes it to PDF, rendered by pdftoppm.
-#   tests/ui/exchange_screens.sh BUILD_DIR OUTPUT_FOLDER
+#   scripts/screens/exchange_screens.sh BUILD_DIR OUTPUT_FOLDER
 # Needs the harness ui_exchange_show built in BUILD_DIR, iconv and pdftoppm
 # (poppler-utils). No display: the preview is drawn on the offscreen
 # platform, so the picture is the window's client area. The heading carries
 # a fixed date, so that running it again gives the same pictures.
 set -euo pipefail
-show=$(cd "$1" && pwd)/tests/ui/ui_exchange_show
+show=$(cd "$1" && pwd)/scripts/screens/ui_exchange_show
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 # A leak check of the display libraries is not what this is for.

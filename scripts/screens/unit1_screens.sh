@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Photographs the main window with the table's pop-up menu open from the
-# keyboard, the "Таблица" window and the "БД" window under a virtual
-# display, on a small database of its own.
-#   tests/ui/unit1_screens.sh BUILD_DIR OUTPUT_FOLDER
+# keyboard, with a name being edited in the table, with the found text of
+# an as-you-type search marked, the "Таблица" window and the "БД" window
+# under a virtual display, on a small database of its own.
+#   scripts/screens/unit1_screens.sh BUILD_DIR OUTPUT_FOLDER
 # Needs xvfb-run and ImageMagick's import (scripts/setup.sh --screens).
 set -euo pipefail
-show=$(cd "$1" && pwd)/tests/ui/ui_unit1_show
+show=$(cd "$1" && pwd)/scripts/screens/ui_unit1_show
 out=$2
 mkdir -p "$out"
 export ASAN_OPTIONS=detect_leaks=0
@@ -29,6 +30,8 @@ shoot() {  # name, commands...
   echo "$out/$name.png"
 }
 shoot popup-menu popup
+shoot edit-in-table edit
+shoot found-text search
 shoot table-settings N12
 shoot database-window N13
 shoot save-note N4

@@ -1,4 +1,4 @@
-#include "database/lowercase.h"
+#include "database/cp1251.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -75,6 +75,28 @@ TEST(LowercaseTable, AgreesWithIconvAndTowlowerForEveryByte) {
     // really did map something rather than agreeing on identity.
     EXPECT_EQ(changed, 26 + 32 + 15);
     EXPECT_EQ(LowercaseByte(0x98), 0x98);  // unassigned in the code page
+}
+
+// Every byte's character as glibc's charmap has it (0x98, unassigned there,
+// is ours to keep as U+0098), and each character gives its byte back.
+TEST(Cp1251Characters, AgreeWithIconvAndRoundTripEveryByte) {
+    Converter toWide("WCHAR_T", "WINDOWS-1251");
+    ASSERT_TRUE(toWide.ok()) << "iconv lacks WINDOWS-1251";
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const unsigned char byte = static_cast<unsigned char>(b);
+        const char16_t ch = Cp1251Characters()[byte];
+        if (b == 0x98) {
+            EXPECT_EQ(ch, u'\u0098');
+        } else {
+            const std::optional<wchar_t> wide = toWide.Convert<unsigned char, wchar_t>(byte);
+            ASSERT_TRUE(wide.has_value());
+            EXPECT_EQ(static_cast<wchar_t>(ch), *wide);
+        }
+        EXPECT_EQ(Cp1251Byte(ch), std::optional<unsigned char>(byte));
+    }
+    EXPECT_EQ(Cp1251Byte(u'\u00C0'), std::nullopt);  // À: Latin-1, not the code page
+    EXPECT_EQ(Cp1251Byte(u'\xD83D'), std::nullopt);  // half of a surrogate pair
 }
 
 TEST(Lowercase, MapsEachByteAndKeepsTheLength) {

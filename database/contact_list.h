@@ -68,7 +68,7 @@ public:
 
     // Removes every contact for which keep(name, phone) is false, keeping order.
     template <class Pred>
-    void keep_if(Pred keep) {
+    void KeepIf(Pred keep) {
         Index();
         std::size_t out = 0;
         for (std::size_t i = 0; i < records_.size(); ++i)
@@ -76,13 +76,21 @@ public:
         records_.resize(out);
     }
 
+    // Gives contact i these fields. Their bytes go behind all others, so
+    // the list is no longer in byte order.
+    void replace(std::size_t i, std::string_view name, std::string_view phone);
+
+    // Removes the contacts at `positions`, which ascend and hold each
+    // position once, keeping the order of the others.
+    void erase(const std::vector<std::size_t>& positions);
+
     void swap(std::size_t a, std::size_t b) {
         Index();
         std::swap(records_[a], records_[b]);
         if (a != b) inByteOrder_ = false;
     }
 
-    std::vector<Contact> to_vector() const;
+    std::vector<Contact> ToVector() const;
     static ContactList from(const std::vector<Contact>& contacts);
 
     friend bool operator==(const ContactList& a, const ContactList& b);

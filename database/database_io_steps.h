@@ -1,11 +1,12 @@
-// Reading a whole open database file through the record parser, shared by
-// the operations that read before they write.
+// The steps of the whole-file operations (defined in database_io.cpp) that
+// the directory's read, change and replace share: reading a whole open
+// database file through the record parser, and replacing its content.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "database/contact.h"
+#include "database/contact_list.h"
 #include "database/file_platform.h"
 #include "database/record_parser.h"
 

@@ -1,12 +1,11 @@
-// Keeping the database sorted by name.
+// The order of the database: by name, as a selection sort leaves it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "database/contact.h"
-#include "database/database_file.h"
+#include "database/contact_list.h"
 
 namespace db {
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Photographs the About (2), new-database (3) and Help (4) windows under a
 # virtual display, each alone, cut to its client area at its own place.
-#   tests/ui/forms_screens.sh BUILD_DIR OUTPUT_FOLDER
+#   scripts/screens/forms_screens.sh BUILD_DIR OUTPUT_FOLDER
 # Needs xvfb-run and ImageMagick's import (scripts/setup.sh --screens).
 set -euo pipefail
-show=$(cd "$1" && pwd)/tests/ui/ui_forms_show
+show=$(cd "$1" && pwd)/scripts/screens/ui_forms_show
 out=$2
 mkdir -p "$out"
 # A leak check of the display libraries is not what this is for.

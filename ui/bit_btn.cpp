@@ -1,4 +1,4 @@
-#include "ui/unit1_bit_btn.h"
+#include "ui/bit_btn.h"
 
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>

@@ -10,13 +10,11 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
-#include "ui/app_icon.h"
-#include "ui/font_substitutions.h"
+#include "ui/application_setup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    ui::RegisterFontSubstitutions();
-    QApplication::setWindowIcon(ui::ApplicationIcon());
+    ui::SetUpApplication();
 
     QStringList which;
     int quitAfter = 0;

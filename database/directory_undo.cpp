@@ -1,0 +1,110 @@
+// The directory's part in the change history: what each change is noted as,
+// and the locked undo and redo steps.
+#include <algorithm>
+
+#include "database/directory.h"
+#include "database/record_parser.h"
+
+namespace db {
+
+namespace {
+
+// Reads the whole open file into `bytes`, from its start.
+void ReadWholeFile(platform::File& file, ByteBuffer& bytes) {
+    // One byte more than the size, so that a file that grew since is seen
+    // to go on and is read to its end all the same.
+    bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
+        const std::size_t n = file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
+        if (n == 0) break;
+        filled += n;
+        bytes.Resize(filled);
+    }
+}
+
+}  // namespace
+
+Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
+    // A file in the written form is the list's own buffer; any other file's
+    // bytes were left in the spare buffer.
+    return {writtenForm, StateOf(writtenForm ? contacts_.Bytes() : spare_.view())};
+}
+
+ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform::File& held) {
+    // The changes append to the list's buffer and leave the spare one
+    // alone, so the bytes read are still there; should a change have
+    // overwritten them, the file, still held and not yet replaced, has them.
+    const std::string_view read = mark.writtenForm ? contacts_.Bytes() : spare_.view();
+    const std::string_view kept =
+        read.substr(0, std::min<std::size_t>(read.size(), mark.before.size));
+    ByteBuffer again;
+    const bool overwritten = StateOf(kept) != mark.before;
+    if (overwritten) ReadWholeFile(held, again);
+    const std::string_view before = overwritten ? again.view() : kept;
+    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, contacts_);
+    // The original is taken over, not copied.
+    if (!overwritten) again.swap(spare_);
+    return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);
+}
+
+Directory::StepResult Directory::Undo() {
+    return TakeStep(true);
+}
+
+Directory::StepResult Directory::Redo() {
+    return TakeStep(false);
+}
+
+// One read and, when the file holds what the step expects, one replace,
+// the file held throughout as for a change; contacts() is then listed from
+// the content written, or from the content read when the step is refused.
+Directory::StepResult Directory::TakeStep(bool undo) {
+    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return StepResult::Nothing;
+    const std::string& path = file_.path();
+    platform::File held = platform::OpenForAppending(path);
+    // A buffer of its own, given back at the end: the list keeps the
+    // content, and nothing else of the file's size stays behind.
+    ByteBuffer content;
+    ReadWholeFile(held, content);
+    const auto write = [&](std::string_view written) {
+        platform::Replacement replacement(path, &held);
+        replacement.Write(written);
+        replacement.Commit();
+    };
+    const ChangeHistory::Step step =
+        undo ? history_.Undo(content, write) : history_.Redo(content, write);
+    ListContent(content);
+    if (step != ChangeHistory::Step::Done) return StepResult::Refused;
+    // The first contact whose bytes reach past the point where the step
+    // began to change the file.
+    const std::uint64_t from = history_.LastStepFrom();
+    std::size_t first = 0;
+    std::size_t last = contacts_.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (contacts_.EndOf(middle) <= from)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    stepContact_ = first;
+    return StepResult::Done;
+}
+
+void Directory::ListContent(ByteBuffer& bytes) {
+    ByteBuffer& storage = contacts_.StorageForReading();
+    storage.swap(bytes);
+    if (contacts_.IndexWrittenForm()) return;
+    // Any other content is read by the rules, as a read of the file would.
+    storage.swap(bytes);
+    contacts_.clear();
+    contacts_.reserve(bytes.size(), bytes.size() / 32 + 1);
+    RecordParser parser;
+    parser.Feed(bytes.view());
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts_);
+}
+
+}  // namespace db

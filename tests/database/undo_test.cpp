@@ -1,0 +1,336 @@
+// Undo and redo of the directory's changes on real files: every kind of
+// change (the table's edits and deletions of shown rows among them) back
+// and forth byte for byte, files not in the written form brought back as
+// they were, steps refused after another program's change, a new history
+// for each binding, and memory kept to what changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/directory.h"
+#include "database/record_parser.h"
+#include "file_test_support.h"
+
+namespace {
+
+using namespace filetest;
+using db::Directory;
+using Step = Directory::StepResult;
+
+std::string Z(std::string bytes) {
+    std::replace(bytes.begin(), bytes.end(), '~', '\x1a');
+    return bytes;
+}
+
+// The contacts as a read of these bytes gives them.
+ContactList Read(const std::string& bytes) {
+    return db::ParseDatabaseBytes(bytes);
+}
+
+// The table's own changes, on the contacts as a listing shows them.
+void EditFirst(Directory& d) {
+    if (!d.List().empty()) d.ReplaceShown({0, d.contacts().at(0)}, {"Q", "7"});
+}
+
+void DeleteFirstTwo(Directory& d) {
+    if (d.List().size() >= 2) d.DeleteShown({{0, d.contacts().at(0)}, {1, d.contacts().at(1)}});
+}
+
+struct Change {
+    const char* name;
+    std::function<void(Directory&)> make;
+};
+
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
+        {"sort", [](Directory& d) { d.Sort(); }},
+        {"add",
+         [](Directory& d) {
+             d.Add({"C", "3"});
+         }},
+        {"import",
+         [](Directory& d) {
+             d.AddMany(List({{"Z", "9"}, {"", ""}, {"A", "0"}}), false);
+         }},
+        {"delete", [](Directory& d) { d.Delete("B"); }},
+        {"add equal",
+         [](Directory& d) {
+             d.Add({"C", "3"});
+         }},
+        {"delete all", [](Directory& d) { d.Delete("C"); }},
+        {"edit", [](Directory& d) { EditFirst(d); }},
+        {"delete rows", [](Directory& d) { DeleteFirstTwo(d); }},
+    };
+    return changes;
+}
+
+TEST(Undo, TakesEveryChangeBackAndRedoesItByteForByte) {
+    const std::vector<std::string> originals = {
+        "",
+        "D\r\n4\r\nB\r\n2\r\n",
+        "B\r\n2\r\nD\r\n4\r\n",
+        "A\r1\rB\r2\r",
+        "D\n4\nB\n2\n",
+        Z("B\r\n2\r\n~D\r\n4\r\n"),
+        Z("B\r\n2~junk"),
+        "B\r\n2\r\nD",
+        "B\r\n2",
+    };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const std::string& original : originals) {
+        SCOPED_TRACE(testing::PrintToString(original));
+        WriteBytes(path, original);
+        Directory directory;
+        directory.Bind(path);
+        std::vector<std::string> states = {original};
+        for (const Change& change : Changes()) {
+            change.make(directory);
+            const std::string now = ReadBytes(path);
+            if (now != states.back()) states.push_back(now);
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_EQ(directory.Undo(), Step::Done) << i;
+            EXPECT_EQ(ReadBytes(path), states[i - 1]) << i;
+            EXPECT_EQ(directory.contacts(), Read(states[i - 1])) << i;
+        }
+        EXPECT_FALSE(directory.CanUndo());
+        EXPECT_EQ(directory.Undo(), Step::Nothing);
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_EQ(directory.Redo(), Step::Done) << i;
+            EXPECT_EQ(ReadBytes(path), states[i]) << i;
+            EXPECT_EQ(directory.contacts(), Read(states[i])) << i;
+        }
+        EXPECT_EQ(directory.Redo(), Step::Nothing);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
+    }
+}
+
+// Names drawn from a few letters, so that equal names abound and the
+// selection sort moves them about; every change in turn back and forth.
+TEST(Undo, RandomChangesComeBackByteForByte) {
+    std::mt19937 random(20261222);
+    const auto name = [&] { return std::string(1, static_cast<char>('A' + random() % 4)); };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes;
+        for (auto i = random() % 30; i > 0; --i)
+            bytes += name() + "\r\n" + std::to_string(random() % 100) + "\r\n";
+        WriteBytes(path, bytes);
+        Directory directory;
+        directory.Bind(path);
+        std::vector<std::string> states = {bytes};
+        for (int step = 0; step < 8; ++step) {
+            switch (random() % 6) {
+                case 4:
+                    EditFirst(directory);
+                    break;
+                case 5:
+                    DeleteFirstTwo(directory);
+                    break;
+                case 0:
+                    directory.Add({name(), std::to_string(random() % 100)});
+                    break;
+                case 1:
+                    directory.Delete(name());
+                    break;
+                case 2:
+                    directory.Sort();
+                    break;
+                default:
+                    directory.AddMany(List({{name(), "1"}, {name(), "2"}, {name(), "3"}}), false);
+            }
+            const std::string now = ReadBytes(path);
+            if (now != states.back()) states.push_back(now);
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_EQ(directory.Undo(), Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_EQ(directory.Redo(), Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i]) << i;
+        }
+    }
+}
+
+// A CR-only file reads as one contact; an addition rewrites it in the
+// written form, and undo gives back the very bytes.
+TEST(Undo, BringsBackACrOnlyFileByteForByte) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    const std::string original = "A\r1\rB\r2\r";
+    WriteBytes(path, original, 0640);
+    Directory directory;
+    directory.Bind(path);
+    ASSERT_EQ(directory.List().size(), 1u);
+    directory.Add({"C", "3"});
+    const std::string added = ReadBytes(path);
+    ASSERT_NE(added, original);
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(directory.contacts().size(), 1u);
+    EXPECT_EQ(ModeOf(path) & 0777, 0640u);
+    ASSERT_EQ(directory.Redo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), added);
+}
+
+TEST(Undo, IsRefusedWhenAnotherProgramChangedTheFile) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\n");
+    Directory directory;
+    directory.Bind(path);
+    directory.Add({"A", "1"});
+    const std::string added = ReadBytes(path);
+    // Same size, one byte apart; longer; gone to another form.
+    for (const std::string outside :
+         {"A\r\n1\r\nB\r\n3\r\n", "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n", "A\n1\nB\n2\n"}) {
+        SCOPED_TRACE(testing::PrintToString(outside));
+        WriteBytes(path, outside);
+        EXPECT_EQ(directory.Undo(), Step::Refused);
+        EXPECT_EQ(ReadBytes(path), outside);
+        // The contacts are those of the file as it was found.
+        EXPECT_EQ(directory.contacts(), Read(outside));
+        EXPECT_TRUE(directory.CanUndo());
+    }
+    // Put back as the change left it, the file can be taken back again.
+    WriteBytes(path, added);
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), "B\r\n2\r\n");
+
+    WriteBytes(path, "B\r\n4\r\n");
+    EXPECT_EQ(directory.Redo(), Step::Refused);
+    EXPECT_EQ(ReadBytes(path), "B\r\n4\r\n");
+    EXPECT_TRUE(directory.CanRedo());
+}
+
+TEST(Undo, FailingStepsChangeNothingAndKeepTheStep) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\n");
+    Directory directory;
+    directory.Bind(path);
+    directory.Add({"A", "1"});
+    const std::string added = ReadBytes(path);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(ErrorCode([&] { directory.Undo(); }), 5);
+    ::chmod(path.c_str(), 0644);
+    {
+        LockHolder holder(path, false);
+        EXPECT_EQ(ErrorCode([&] { directory.Undo(); }), 32);
+    }
+    EXPECT_EQ(ReadBytes(path), added);
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), "B\r\n2\r\n");
+    ::unlink(path.c_str());
+    EXPECT_EQ(ErrorCode([&] { directory.Redo(); }), 2);
+    EXPECT_TRUE(directory.CanRedo());
+}
+
+// A change that wrote the file as it found it is nothing to take back.
+TEST(Undo, ChangesThatChangedNothingAreNotKept) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "A\r\n1\r\nB\r\n2\r\n");
+    Directory directory;
+    directory.Bind(path);
+    directory.Sort();
+    directory.Delete("nobody");
+    directory.AddMany(List({{"A", "1"}}), true);
+    EXPECT_FALSE(directory.CanUndo());
+}
+
+TEST(Undo, EachBindingStartsANewHistory) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\n");
+    Directory directory;
+    directory.Bind(path);
+    directory.Add({"A", "1"});
+    ASSERT_TRUE(directory.CanUndo());
+    directory.Bind(path);
+    EXPECT_FALSE(directory.CanUndo());
+    EXPECT_EQ(directory.Undo(), Step::Nothing);
+
+    directory.Add({"C", "3"});
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_TRUE(directory.CanRedo());
+    directory.SaveAs(
+        dir.path("copy.dat"), [] { return true; }, [] {});
+    EXPECT_FALSE(directory.CanUndo());
+    EXPECT_FALSE(directory.CanRedo());
+
+    directory.Add({"D", "4"});
+    directory.ForgetHistory();
+    EXPECT_FALSE(directory.CanUndo());
+    EXPECT_EQ(directory.History().KeptBytes(), 0u);
+}
+
+// 20000 contacts, 500 kB: an entry keeps the contacts that came or went,
+// the bytes of the file only for an original not in the written form.
+TEST(Undo, KeepsWhatChangedNotCopiesOfTheFile) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "Contact " + std::to_string(100000 + i) + "\r\n1-00-00\r\n";
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, bytes);
+    Directory directory;
+    directory.Bind(path);
+    const std::string record = "Contact 100500a\r\n5-55-55\r\n";
+    directory.Add({"Contact 100500a", "5-55-55"});
+    directory.Delete("Contact 110000");
+    directory.AddMany(List({{"Contact 105000a", "1"}, {"Contact 115000a", "2"}}), false);
+    const std::size_t deleted = std::string("Contact 110000\r\n1-00-00\r\n").size();
+    // An addition keeps nothing until it is undone; a deletion what it took.
+    EXPECT_EQ(directory.History().KeptBytes(), deleted);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    // Undone, each keeps the contacts it had brought: the addition's one,
+    // the import's two, which lay far apart; the deletion nothing.
+    EXPECT_EQ(directory.History().KeptBytes(),
+              record.size() + 2 * std::string("Contact 105000a\r\n1\r\n").size());
+
+    // An LF file: its first change keeps it whole, the next ones their stretch.
+    std::string lf = bytes;
+    std::erase(lf, '\r');
+    WriteBytes(path, lf);
+    directory.Bind(path);
+    directory.Add({"Contact 100500a", "5-55-55"});
+    EXPECT_EQ(directory.History().KeptBytes(), lf.size());
+    directory.Delete("Contact 110000");
+    EXPECT_EQ(directory.History().KeptBytes(), lf.size() + deleted);
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(ReadBytes(path), lf);
+}
+
+// The contact where the step began to change the file: the one brought
+// back, the one after the one taken away.
+TEST(Undo, TellsWhereTheStepChangedTheList) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "A\r\n1\r\nB\r\n2\r\nD\r\n4\r\n");
+    Directory directory;
+    directory.Bind(path);
+    directory.Delete("B");
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(directory.StepContact(), 1u);
+    directory.Add({"C", "3"});
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(directory.StepContact(), 2u);
+    ASSERT_EQ(directory.Redo(), Step::Done);
+    EXPECT_EQ(directory.StepContact(), 2u);
+    directory.Add({"E", "5"});
+    ASSERT_EQ(directory.Undo(), Step::Done);
+    EXPECT_EQ(directory.StepContact(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#include "ui/application_setup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "ui/app_icon.h"
+#include "ui/font_substitutions.h"
+#include "ui/table_popup.h"
+
+namespace ui {
+
+void SetUpApplication() {
+    // Before assistive technology first asks for the application.
+    InstallPopupAccessibility();
+
+    // Lives as long as the application, which deletes it.
+    auto* qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QStringLiteral("qtbase_ru"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+
+    RegisterFontSubstitutions();
+    QApplication::setWindowIcon(ApplicationIcon());
+}
+
+}  // namespace ui

@@ -1,0 +1,24 @@
+// The program's four windows, made as the program makes them: the main
+// window first, then the About, new-database and Help windows hidden,
+// handed to it. Shared by the program and the harnesses that run it.
+#pragma once
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+
+namespace ui {
+
+struct ProgramWindows {
+    ProgramWindows() { form1.SetSecondaryWindows(&form2, &form3, &form4); }
+
+    // The main window lists the database as it is made; any error of its
+    // start-up has been shown by the time it exists, and start-up goes on.
+    TForm1 form1;
+    TForm2 form2;
+    TForm3 form3;
+    TForm4 form4;
+};
+
+}  // namespace ui
