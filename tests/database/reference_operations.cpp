@@ -1,9 +1,9 @@
 
 #include <cstdint>
 
+#include "database/database_io_steps.h"
 #include "database/directory.h"
 #include "database/file_platform.h"
-#include "database/database_io_steps.h"
 #include "database/io_error.h"
 #include "database/record_parser.h"
 #include "database/written_form.h"
