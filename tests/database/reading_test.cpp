@@ -2,6 +2,7 @@
 // (whole file, record at a time, bytes in memory) and the errors of opening.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "database/contact_reader.h"
@@ -300,6 +301,44 @@ TEST(Reading, FieldsOfAViewedFileAreItsLines) {
     }
     EXPECT_NE(viewed.layout(), ContactList::Layout::Lines);
     EXPECT_EQ(viewed.ToVector(), contacts);
+}
+
+// Changing a viewed list in place (a field edited, contacts erased, kept,
+// swapped, one added) makes its records first and does what it does to a
+// list of records.
+TEST(Reading, AViewedListChangesAsAListOfRecords) {
+    std::string written;
+    for (int i = 0; i < 40; ++i)
+        written += "name " + std::to_string(i) + "\r\n" + std::to_string(i * 3) + "\r\n";
+    const auto viewed = [&written] {
+        ContactList list;
+        list.StorageForReading().Append(written);
+        EXPECT_TRUE(list.IndexWrittenForm());
+        return list;
+    };
+    const ContactList records = db::ParseDatabaseBytes(written);
+    const std::vector<std::function<void(ContactList&)>> changes = {
+        [](ContactList& l) { l.replace(7, "edited", "1"); },
+        [](ContactList& l) {
+            l.erase({0, 5, 39});
+        },
+        [](ContactList& l) {
+            l.KeepIf([](std::string_view n, std::string_view) { return n.size() > 6; });
+        },
+        [](ContactList& l) { l.swap(2, 30); },
+        [](ContactList& l) { l.push_back("added", "2"); },
+        [](ContactList& l) {
+            l.reorder({3, 1, 4, 1, 5});
+        },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        ContactList fromLines = viewed();
+        ContactList fromRecords = records;
+        changes[c](fromLines);
+        changes[c](fromRecords);
+        EXPECT_EQ(fromLines.ToVector(), fromRecords.ToVector()) << "change " << c;
+        EXPECT_NE(fromLines.layout(), ContactList::Layout::Lines) << "change " << c;
+    }
 }
 
 TEST(Reading, ThroughTheBinding) {
