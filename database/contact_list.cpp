@@ -22,7 +22,7 @@ void ContactList::push_back(std::string_view name, std::string_view phone) {
     written::AppendRecord(bytes_, name, phone);
 }
 
-void ContactList::replace(std::size_t i, std::string_view name, std::string_view phone) {
+void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_view phone) {
     Index();
     if (i >= records_.size()) throw std::out_of_range("no contact at this position");
     if (name.size() > kMaxField || phone.size() > kMaxField)
@@ -35,7 +35,7 @@ void ContactList::replace(std::size_t i, std::string_view name, std::string_view
     inByteOrder_ = false;
 }
 
-void ContactList::erase(const std::vector<std::size_t>& positions) {
+void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
     Index();
     std::size_t out = 0;
     std::size_t next = 0;  // the next position to remove

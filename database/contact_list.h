@@ -78,11 +78,11 @@ public:
 
     // Gives contact i these fields. Their bytes go behind all others, so
     // the list is no longer in byte order.
-    void replace(std::size_t i, std::string_view name, std::string_view phone);
+    void ReplaceAt(std::size_t i, std::string_view name, std::string_view phone);
 
     // Removes the contacts at `positions`, which ascend and hold each
     // position once, keeping the order of the others.
-    void erase(const std::vector<std::size_t>& positions);
+    void EraseAt(const std::vector<std::size_t>& positions);
 
     void swap(std::size_t a, std::size_t b) {
         Index();

@@ -147,7 +147,7 @@ std::optional<std::size_t> Directory::ReplaceShown(const ShownContact& shown,
     std::optional<std::size_t> placed;
     ReadChangeReplace([&](bool) {
         if (!StillThere(contacts_, shown)) return false;
-        contacts_.replace(shown.position, replacement.name, replacement.phone);
+        contacts_.ReplaceAt(shown.position, replacement.name, replacement.phone);
         // The replacement's bytes are the only ones at their offset: that
         // finds it after the sort, also among contacts equal to it.
         const std::size_t offset = contacts_.BeginOf(shown.position);
@@ -169,7 +169,7 @@ bool Directory::DeleteShown(const std::vector<ShownContact>& shown) {
     ReadChangeReplace([&](bool) {
         for (const ShownContact& s : shown)
             if (!StillThere(contacts_, s)) return false;
-        contacts_.erase(positions);
+        contacts_.EraseAt(positions);
         deleted = true;
         return true;
     });

@@ -318,9 +318,9 @@ TEST(Reading, AViewedListChangesAsAListOfRecords) {
     };
     const ContactList records = db::ParseDatabaseBytes(written);
     const std::vector<std::function<void(ContactList&)>> changes = {
-        [](ContactList& l) { l.replace(7, "edited", "1"); },
+        [](ContactList& l) { l.ReplaceAt(7, "edited", "1"); },
         [](ContactList& l) {
-            l.erase({0, 5, 39});
+            l.EraseAt({0, 5, 39});
         },
         [](ContactList& l) {
             l.KeepIf([](std::string_view n, std::string_view) { return n.size() > 6; });
