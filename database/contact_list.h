@@ -28,7 +28,9 @@ struct Contact {
 // The bytes of all fields live in one buffer in the written form of the
 // database file, each field followed by CR LF, and each contact is a small
 // record pointing into it. A file read in that form is the buffer itself,
-// so a list read from it copies nothing; reordering (sort, delete) moves
+// so a list read from it copies nothing, and until many of its fields are
+// wanted it makes no records either: the searches scan its lines and a
+// window finds the few rows it shows. Reordering (sort, delete) moves
 // records, not bytes.
 class ContactList {
 public:
@@ -98,7 +100,7 @@ public:
     // ---- layout, for the reader, the writer and the search ----------------
 
     enum class Layout {
-        // Read from a file in the written form, no field asked for yet:
+        // Read from a file in the written form, its records not made:
         // Bytes() is exactly the written form, and the fields are its lines,
         // contact i's name line 2i and its phone line 2i + 1.
         Lines,
@@ -143,8 +145,7 @@ public:
     // file in the written form: CR LF after every line, no other CR or LF,
     // no byte 26, an even number of lines. Returns false otherwise and the
     // list stays empty. Only the form is checked and the contacts counted
-    // here; where each one lies is found when a field is first asked for,
-    // so that a search, which scans Bytes() as lines, needs no records.
+    // here: the list is then in the layout of lines.
     bool IndexWrittenForm();
     // The same, going on from a check that has seen the buffer's first
     // bytes already (as a reader checks each chunk it reads).
