@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -323,7 +324,11 @@ private:
 void BM_ScanFloor(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         const TightScan scan(bench::ToWindows1251("Иванов"));
-        std::unique_ptr<char[]> bytes;
+        // Page-aligned, as the kernel copies fastest into a page boundary.
+        struct Free {
+            void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+        };
+        std::unique_ptr<char[], Free> bytes;
         std::size_t capacity = 0;
         std::size_t found = 0;
         for (auto _ : st) {
@@ -332,7 +337,7 @@ void BM_ScanFloor(benchmark::State& state) {
             if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
             const std::size_t size = static_cast<std::size_t>(info.st_size);
             if (size > capacity) {
-                bytes.reset(new char[size]);
+                bytes.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
                 capacity = size;
             }
             std::size_t done = 0;

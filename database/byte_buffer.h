@@ -2,12 +2,17 @@
 // file is read into it on every action, so clearing it first would touch
 // every page twice, and keeping it between actions spares the page faults
 // of a fresh buffer of the file's size.
+//
+// The bytes start on a page boundary (a cache line for small buffers): the
+// kernel copies a file into memory three times slower when the target's
+// offset within a page differs from the file's.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace db {
@@ -42,7 +47,7 @@ public:
     // Room for `capacity` bytes, the content kept; never shrinks.
     void Reserve(std::size_t capacity) {
         if (capacity <= capacity_) return;
-        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        Storage bigger = Allocate(capacity);
         if (size_ != 0) std::memcpy(bigger.get(), bytes_.get(), size_);
         bytes_ = std::move(bigger);
         capacity_ = capacity;
@@ -81,7 +86,18 @@ public:
     }
 
 private:
-    std::unique_ptr<char[]> bytes_;
+    struct Free {
+        std::align_val_t alignment;
+        void operator()(char* p) const { ::operator delete[](p, alignment); }
+    };
+    using Storage = std::unique_ptr<char[], Free>;
+    static Storage Allocate(std::size_t capacity) {
+        const std::align_val_t alignment{capacity >= kPageAlignedFrom ? 4096u : 64u};
+        return Storage(static_cast<char*>(::operator new[](capacity, alignment)), Free{alignment});
+    }
+    static constexpr std::size_t kPageAlignedFrom = 64 * 1024;
+
+    Storage bytes_{nullptr, Free{std::align_val_t{64}}};
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

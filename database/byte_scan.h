@@ -48,6 +48,36 @@ inline __m128i LoadShort(const unsigned char* f, std::size_t length) {
     return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
+// Candidate starts of a text by its first two bytes, each of which may
+// stand in two forms (the two cases of a letter; a byte without case is
+// both of its pair). A one-byte text tests its first byte only.
+struct PairFilter {
+    __m128i a0, b0, a1, b1;
+    bool twoBytes;
+
+    static PairFilter Of(unsigned char a0, unsigned char b0, unsigned char a1, unsigned char b1,
+                         bool twoBytes) {
+        const auto all = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+        return {all(a0), all(b0), all(a1), all(b1), twoBytes};
+    }
+    // One bit per start whose bytes compare equal: v0 holds the bytes at
+    // sixteen starts, v1 the bytes behind them.
+    unsigned Hits16(__m128i v0, __m128i v1) const {
+        __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
+        if (twoBytes)
+            h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
+        return static_cast<unsigned>(_mm_movemask_epi8(h));
+    }
+    // The same for the 64 starts at p, reading 65 bytes.
+    std::uint64_t Hits64(const void* at) const {
+        const char* p = static_cast<const char*>(at);
+        std::uint64_t hits = 0;
+        for (int k = 0; k < 64; k += 16)
+            hits |= static_cast<std::uint64_t>(Hits16(Load(p + k), Load(p + k + 1))) << k;
+        return hits;
+    }
+};
+
 // One bit per byte of the 16 at p that is LF, CR or 26.
 inline unsigned LineBytes16(const char* p) {
     const __m128i v = Load(p);
@@ -71,6 +101,15 @@ inline const char* FindLineByte(const char* p, const char* end) {
     for (; p < end; ++p)
         if (IsLineByte(*p)) return p;
     return end;
+}
+
+// The bits set. Written out, because the baseline processor has no
+// population count instruction and the compiler's fallback is a call.
+inline std::size_t CountBits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
 // Where the CRs, LFs and bytes 26 stand among 64 bytes, one bit each.
@@ -116,6 +155,118 @@ inline LineMasks LineMasksAt(const char* p, std::size_t length = 64) {
     }
     return masks;
 }
+
+// How many of the n bytes at p are `byte`: sixteen at a time where the
+// processor allows, each lane counting up to 255 before the lanes are summed.
+inline std::size_t CountByte(const char* p, std::size_t n, char byte) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi8(byte);
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [zero](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    };
+    // Four counters, so that the additions do not wait on each other.
+    while (n - i >= 64) {
+        const std::size_t blocks = (n - i) / 64 < 255 ? (n - i) / 64 : 255;
+        const std::size_t stop = i + 64 * blocks;
+        __m128i l0 = zero, l1 = zero, l2 = zero, l3 = zero;
+        for (; i < stop; i += 64) {
+            l0 = _mm_sub_epi8(l0, _mm_cmpeq_epi8(Load(p + i), b));
+            l1 = _mm_sub_epi8(l1, _mm_cmpeq_epi8(Load(p + i + 16), b));
+            l2 = _mm_sub_epi8(l2, _mm_cmpeq_epi8(Load(p + i + 32), b));
+            l3 = _mm_sub_epi8(l3, _mm_cmpeq_epi8(Load(p + i + 48), b));
+        }
+        count += sum(l0) + sum(l1) + sum(l2) + sum(l3);
+    }
+    if (n - i >= 16) {
+        __m128i lanes = zero;
+        for (; n - i >= 16; i += 16) lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load(p + i), b));
+        count += sum(lanes);
+    }
+#endif
+    for (; i < n; ++i) count += p[i] == byte ? 1 : 0;
+    return count;
+}
+
+// Checks bytes for the written form of a database file (CR LF after every
+// line, no other CR or LF, no byte 26) as they arrive, so that each chunk
+// is checked while it is still in the cache, and counts the lines. The
+// form holds when every byte is an LF exactly when the byte before it is a
+// CR, none is a byte 26, and the last is an LF.
+class WrittenFormCheck {
+public:
+    // Checks the whole 64-byte blocks of data[0, end) not checked yet.
+    void Advance(const char* data, std::size_t end) {
+        if (!ok_) return;
+        if (checked_ == 0) {
+            // The first bytes have no byte before them.
+            if (end < 64) return;
+            Bytes(data, 64);
+            if (!ok_) return;
+        }
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8(kLf);
+        const __m128i cr = _mm_set1_epi8(kCr);
+        const __m128i mark = _mm_set1_epi8(kEndMark);
+        const __m128i zero = _mm_setzero_si128();
+        while (checked_ + 64 <= end) {
+            // Each lane counts at most four LFs a block: 63 blocks stay
+            // below 256.
+            __m128i lanes = zero;
+            __m128i bad = zero;
+            for (int blocks = 0; blocks < 63 && checked_ + 64 <= end; ++blocks, checked_ += 64) {
+                const char* p = data + checked_;
+                for (int k = 0; k < 64; k += 16) {
+                    const __m128i v = Load(p + k);
+                    const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+                    const __m128i afterCr = _mm_cmpeq_epi8(Load(p + k - 1), cr);
+                    bad = _mm_or_si128(
+                        bad, _mm_or_si128(_mm_xor_si128(isLf, afterCr), _mm_cmpeq_epi8(v, mark)));
+                    lanes = _mm_sub_epi8(lanes, isLf);
+                }
+            }
+            if (_mm_movemask_epi8(bad) != 0) {
+                ok_ = false;
+                return;
+            }
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            lines_ += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        }
+#else
+        const std::size_t whole = end - (end - checked_) % 64;
+        Bytes(data, whole);
+#endif
+    }
+    // Checks the rest of data[0, size): whether all of it is in the form.
+    bool Finish(const char* data, std::size_t size) {
+        Advance(data, size);
+        Bytes(data, size);
+        return ok_ && (size == 0 || data[size - 1] == kLf);
+    }
+    std::size_t lines() const {
+        return lines_;
+    }
+
+private:
+    // Checks data[checked_, end) one byte at a time.
+    void Bytes(const char* data, std::size_t end) {
+        for (; ok_ && checked_ < end; ++checked_) {
+            const char c = data[checked_];
+            const bool afterCr = checked_ > 0 && data[checked_ - 1] == kCr;
+            if ((c == kLf) != afterCr || c == kEndMark) ok_ = false;
+            if (c == kLf) ++lines_;
+        }
+    }
+
+    std::size_t checked_ = 0;
+    std::size_t lines_ = 0;
+    bool ok_ = true;
+};
 
 // Calls at(offset) for every LF, CR and byte 26 of `bytes`, in order, 64
 // bytes to a test where the processor allows; stops as soon as at returns

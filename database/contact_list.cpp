@@ -1,6 +1,7 @@
 #include "database/contact_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -13,32 +14,29 @@ constexpr std::size_t kMaxField = std::numeric_limits<std::uint32_t>::max();
 }
 
 void ContactList::push_back(std::string_view name, std::string_view phone) {
+    Index();
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
     records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(phone.size())});
-    bytes_.Append(name);
-    bytes_.Append("\r\n");
-    bytes_.Append(phone);
-    bytes_.Append("\r\n");
+    written::AppendRecord(bytes_, name, phone);
 }
 
 void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_view phone) {
+    Index();
     if (i >= records_.size()) throw std::out_of_range("no contact at this position");
     if (name.size() > kMaxField || phone.size() > kMaxField)
         throw std::length_error("contact field longer than 4 GiB");
     // The record moves only once its bytes are all there.
     const Record record{bytes_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(phone.size())};
-    bytes_.Append(name);
-    bytes_.Append("\r\n");
-    bytes_.Append(phone);
-    bytes_.Append("\r\n");
+    written::AppendRecord(bytes_, name, phone);
     records_[i] = record;
     inByteOrder_ = false;
 }
 
 void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
+    Index();
     std::size_t out = 0;
     std::size_t next = 0;  // the next position to remove
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -52,17 +50,21 @@ void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
 }
 
 void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
-    bytes_.Reserve(bytes + 2 * kLineEnd * contacts);
+    Index();
+    bytes_.Reserve(bytes + written::RecordSize(0, 0) * contacts);
     records_.reserve(contacts);
 }
 
 void ContactList::clear() {
     bytes_.Clear();
     records_.clear();
+    ForgetLines();
+    indexed_ = true;
     inByteOrder_ = true;
 }
 
 void ContactList::reorder(const std::vector<std::size_t>& positions) {
+    Index();
     std::vector<Record> reordered;
     reordered.reserve(positions.size());
     for (std::size_t p : positions) reordered.push_back(records_.at(p));
@@ -71,6 +73,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
 }
 
 std::vector<Contact> ContactList::ToVector() const {
+    ExpectEveryField();
     std::vector<Contact> out;
     out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));
@@ -85,12 +88,15 @@ ContactList ContactList::from(const std::vector<Contact>& contacts) {
 
 bool operator==(const ContactList& a, const ContactList& b) {
     if (a.size() != b.size()) return false;
+    a.ExpectEveryField();
+    b.ExpectEveryField();
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a.name(i) != b.name(i) || a.phone(i) != b.phone(i)) return false;
     return true;
 }
 
 bool ContactList::IsWrittenForm() const {
+    if (!indexed_) return true;
     if (!inByteOrder_) return false;
     if (records_.empty()) return bytes_.size() == 0;
     // In byte order, nothing removed: each contact starts where the one
@@ -103,48 +109,110 @@ bool ContactList::IsWrittenForm() const {
 
 ByteBuffer& ContactList::StorageForReading() {
     records_.clear();
+    ForgetLines();
+    indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
 }
 
-// The written form is checked 64 bytes at a time: no byte 26, and an LF
-// right behind every CR and nowhere else. Only the CRs, one per line, are
-// then visited one by one.
 bool ContactList::IndexWrittenForm() {
+    scan::WrittenFormCheck check;
+    return IndexWrittenForm(check);
+}
+
+// The CRs, one per line, count the contacts; the records are made only when
+// a field is asked for.
+bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
     records_.clear();
+    ForgetLines();
+    indexed_ = true;
     inByteOrder_ = true;
-    const std::string_view bytes = bytes_.view();
-    const std::size_t size = bytes.size();
+    // No field of a smaller file can be too long for a record; a larger
+    // one takes the parser's way, which checks each field.
+    if (bytes_.size() > kMaxField) return false;
+    if (!check.Finish(bytes_.data(), bytes_.size()) || check.lines() % 2 != 0) return false;
+    indexed_ = false;
+    count_ = check.lines() / 2;
+    return true;
+}
+
+// Only for bytes IndexWrittenForm has taken: every CR ends a line.
+void ContactList::MakeRecords() const {
+    std::vector<Record> records = std::move(records_);
+    records.clear();
+    records.reserve(count_);
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
     std::size_t lineStart = 0;
+    std::size_t nameStart = 0;
     bool haveName = false;
-    std::size_t nameLength = 0;
-    std::uint64_t carry = 0;  // a CR in the last byte of the block before
     for (std::size_t block = 0; block < size; block += 64) {
         const std::size_t length = std::min<std::size_t>(64, size - block);
-        const scan::LineMasks m = scan::LineMasksAt(bytes.data() + block, length);
-        if (m.mark != 0 || m.lf != ((m.cr << 1) | carry)) break;
-        carry = m.cr >> 63;
-        for (std::uint64_t cr = m.cr; cr != 0; cr &= cr - 1) {
+        for (std::uint64_t cr = scan::LineMasksAt(data + block, length).cr; cr != 0; cr &= cr - 1) {
             const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
-            const std::size_t lineLength = pos - lineStart;
-            if (lineLength > kMaxField) {
-                records_.clear();
-                return false;
+            if (haveName) {
+                const std::size_t nameLength = lineStart - kLineEnd - nameStart;
+                records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                                   static_cast<std::uint32_t>(pos - lineStart)});
+            } else {
+                nameStart = lineStart;
             }
-            if (haveName)
-                records_.push_back({lineStart - nameLength - kLineEnd,
-                                    static_cast<std::uint32_t>(nameLength),
-                                    static_cast<std::uint32_t>(lineLength)});
-            else
-                nameLength = lineLength;
             haveName = !haveName;
             lineStart = pos + kLineEnd;
         }
-        if (block + length == size && carry == 0 && !haveName && lineStart == size) return true;
     }
-    if (size == 0) return true;
-    records_.clear();
-    return false;
+    records_ = std::move(records);
+    indexed_ = true;
+    ForgetLines();
+}
+
+namespace {
+// Fields asked for before the records are made: a window's worth of rows
+// many times over, and few next to a list of many thousands.
+constexpr std::size_t kLinesBeforeRecords = 4096;
+}  // namespace
+
+void ContactList::ForgetLines() const {
+    linesBefore_.clear();
+    linesAsked_ = 0;
+}
+
+bool ContactList::RecordsDue() const {
+    if (++linesAsked_ <= kLinesBeforeRecords) return false;
+    MakeRecords();
+    return true;
+}
+
+std::string_view ContactList::Line(std::size_t line) const {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    if (linesBefore_.empty()) {
+        linesBefore_.reserve(size / kLinePiece + 1);
+        std::uint64_t lines = 0;
+        for (std::size_t piece = 0; piece < size; piece += kLinePiece) {
+            linesBefore_.push_back(lines);
+            lines += scan::CountByte(data + piece, std::min(kLinePiece, size - piece), scan::kLf);
+        }
+    }
+    // The line starts behind LF number `line` (from 1), which lies in the
+    // last piece that has fewer LFs before it.
+    std::size_t start = 0;
+    if (line > 0) {
+        const auto piece = std::lower_bound(linesBefore_.begin(), linesBefore_.end(), line) -
+                           linesBefore_.begin() - 1;
+        std::size_t pos = static_cast<std::size_t>(piece) * kLinePiece;
+        for (std::uint64_t left = line - linesBefore_[static_cast<std::size_t>(piece)];; --left) {
+            pos = static_cast<std::size_t>(
+                      static_cast<const char*>(std::memchr(data + pos, scan::kLf, size - pos)) -
+                      data) +
+                  1;
+            if (left == 1) break;
+        }
+        start = pos;
+    }
+    // In the written form a line's first CR is its end.
+    const char* cr = static_cast<const char*>(std::memchr(data + start, scan::kCr, size - start));
+    return {data + start, static_cast<std::size_t>(cr - (data + start))};
 }
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #include "database/database_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +62,10 @@ namespace {
 // so a run of contacts that lie side by side goes out as one write.
 void WriteContacts(platform::Replacement& replacement, const ContactList& contacts) {
     const std::string_view bytes = contacts.Bytes();
+    if (contacts.layout() == ContactList::Layout::Lines) {
+        replacement.Write(bytes);  // the written form as it was read
+        return;
+    }
     std::size_t runBegin = 0;
     std::size_t runEnd = 0;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -95,15 +100,19 @@ ContactList ReadAllContacts(const std::string& path) {
 
 namespace {
 
-// Reads the whole file into `bytes`, which has room for its size and more.
-void ReadWhole(platform::File& file, ByteBuffer& bytes) {
+// Reads the whole file into `bytes`, which has room for its size and more,
+// in chunks, each checked for the written form while it is still in the
+// cache.
+void ReadWhole(platform::File& file, ByteBuffer& bytes, scan::WrittenFormCheck& check) {
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
-        const std::size_t n = file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
+        const std::size_t n = file.ReadAt(filled, bytes.data() + filled,
+                                          std::min(kReadChunk, bytes.capacity() - filled));
         if (n == 0) break;
         filled += n;
         bytes.Resize(filled);
+        check.Advance(bytes.data(), filled);
     }
 }
 
@@ -140,16 +149,17 @@ std::size_t RoomToParseInPlace(std::size_t size) {
 
 bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare) {
     ByteBuffer& bytes = contacts.StorageForReading();
+    scan::WrittenFormCheck check;
     try {
         // One byte more than the size, so that a file that grew since is
         // seen to go on and is read to its end all the same.
         bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
-        ReadWhole(file, bytes);
+        ReadWhole(file, bytes, check);
     } catch (...) {
         contacts.clear();
         throw;
     }
-    if (contacts.IndexWrittenForm()) return true;
+    if (contacts.IndexWrittenForm(check)) return true;
 
     // Any other file is read by the rules through the parser, from the
     // bytes just read, into the list's own buffer.
@@ -161,16 +171,17 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
 
 bool ReadContactsInto(platform::File& file, ContactList& contacts) {
     ByteBuffer& bytes = contacts.StorageForReading();
+    scan::WrittenFormCheck check;
     try {
         // The room beyond the size is only address space until it is used.
         const auto size = static_cast<std::size_t>(file.Size());
         bytes.ReserveDiscarding(size + 1 + RoomToParseInPlace(size));
-        ReadWhole(file, bytes);
+        ReadWhole(file, bytes, check);
     } catch (...) {
         contacts.clear();
         throw;
     }
-    if (contacts.IndexWrittenForm()) return true;
+    if (contacts.IndexWrittenForm(check)) return true;
 
     const std::size_t size = bytes.size();
     const std::size_t lead = WrittenFormLead(bytes.view());
@@ -194,36 +205,6 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts) {
     parser.FinishInput();
     ParseRecordsInto(parser, contacts);
     return false;
-}
-
-void AppendContact(const DatabaseFile& file, const Contact& contact) {
-    platform::File out = platform::OpenForAppending(file.path());
-    RecordParser parser;
-    const std::uint64_t size = ReadRecords(out, parser, nullptr, false);
-    const std::uint64_t dataEnd = parser.EndedByMark() ? parser.DataEnd() : size;
-    const std::string bytes = AppendedRecordBytes(parser, contact);
-
-    // Behind a byte 26 that ends the data a record would never be read
-    // back, and the next rewrite would drop it: cut the file at the mark.
-    std::uint64_t previousLength = size;
-    if (dataEnd < size) {
-        out.Truncate(dataEnd);
-        previousLength = dataEnd;
-    }
-    try {
-        out.WriteAt(dataEnd, bytes);
-        out.Sync();
-    } catch (const IoError&) {
-        // Half a record would pair the lines after it wrongly: cut it off.
-        try {
-            out.Truncate(previousLength);
-            out.Sync();
-        } catch (const IoError&) {
-        }
-        throw;
-    }
-    // The record is on the disk; the close that follows can no longer
-    // change the file, so the destructor closes it.
 }
 
 void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts) {

@@ -16,15 +16,6 @@ namespace db {
 ContactList ReadAllContacts(const DatabaseFile& file);
 ContactList ReadAllContacts(const std::string& path);
 
-// Appends one contact as two lines at the end of the data, so that the file
-// then reads as it read before plus the contact. A last line without line
-// end gets one first; a last record without phone line (an odd number of
-// lines) then gets its empty phone line, which reading gave it anyway;
-// anything behind a byte 26 that ends the data is cut away first; a failed
-// write cuts the file back. Works in place under an exclusive lock. The file
-// must exist (code 2 otherwise).
-void AppendContact(const DatabaseFile& file, const Contact& contact);
-
 // Replaces the bound file's content with the contacts, CR LF after every
 // field. The new content is written beside the file and renamed over it, so
 // a failure leaves the previous content whole. A missing file is created

@@ -11,6 +11,7 @@
 #include "database/file_platform.h"
 #include "database/record_parser.h"
 #include "database/selection_sort.h"
+#include "database/written_form.h"
 
 namespace db {
 

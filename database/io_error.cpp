@@ -29,11 +29,6 @@ std::string IoErrorMessage(int code) {
     }
 }
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
-    return message;
-}
-
 #if !defined(_WIN32)
 namespace {
 

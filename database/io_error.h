@@ -67,9 +67,4 @@ std::span<const ErrnoCode> ErrnoCodes();
 int WindowsCodeFromErrno(int error);
 #endif
 
-// The text of the error box: the message, followed by a full stop when its
-// last byte comes after the full stop in byte order ("File not found." but
-// "Failed to get data for 'Path'" unchanged).
-std::string ErrorBoxText(const std::string& message);
-
 }  // namespace db

@@ -195,18 +195,6 @@ RecordParser::Step RecordParser::Next(std::string_view& name, std::string_view& 
     return Step::Record;
 }
 
-std::string AppendedRecordBytes(const RecordParser& dataRead, const Contact& contact) {
-    std::string bytes;
-    bytes.reserve(contact.name.size() + contact.phone.size() + 8);
-    if (!dataRead.DataEndsWithLineEnd()) bytes += "\r\n";
-    if (dataRead.DataEndsBeforePhoneLine()) bytes += "\r\n";
-    bytes += contact.name;
-    bytes += "\r\n";
-    bytes += contact.phone;
-    bytes += "\r\n";
-    return bytes;
-}
-
 bool ParseRecordsInto(RecordParser& parser, ContactList& contacts) {
     std::string_view name, phone;
     for (;;) {

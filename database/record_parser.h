@@ -84,12 +84,6 @@ private:
     std::string nameBuffer_;
 };
 
-// The bytes that append a record behind the data the parser has read, so
-// that the file then reads as that data plus the contact: a missing line end
-// first, then an empty phone line for a last record without one, then name
-// CR LF phone CR LF.
-std::string AppendedRecordBytes(const RecordParser& dataRead, const Contact& contact);
-
 // Appends every record the parser gives to the list, until End or NeedInput.
 // Returns true at End.
 bool ParseRecordsInto(RecordParser& parser, ContactList& contacts);

@@ -1,7 +1,10 @@
 #include "database/search.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,12 +13,17 @@
 
 #include "database/byte_scan.h"
 #include "database/cp1251.h"
+#include "database/written_form.h"
 
 namespace db {
 
 namespace {
 
 constexpr unsigned char kBackspace = 8;
+#if defined(__SSE2__)
+using scan::Load;
+using scan::LoadShort;
+#endif
 
 // Every key press reads the whole file and scans every field again, so the
 // scan must cost little next to the reading: no allocation per field, and
@@ -23,10 +31,12 @@ constexpr unsigned char kBackspace = 8;
 // time where the processor allows, before the rest is compared.
 class Matcher {
 public:
-    Matcher(std::string_view text, bool caseFree)
+    enum class Tail { Ignored, Tested };
+    Matcher(std::string_view text, bool caseFree, Tail tail = Tail::Ignored)
         : lower_(LowercaseTable()),
           text_(caseFree ? Lowercase(text) : std::string(text)),
           caseFree_(caseFree) {
+        if (tail == Tail::Tested && !caseFree && text_.size() >= 4) tail_ = text_.size() - 3;
         // Each small form has at most one capital in the code page, so at
         // most two bytes compare equal to any byte of the text.
         const std::string first = Variants(0);
@@ -36,10 +46,9 @@ public:
         a1_ = static_cast<unsigned char>(second.front());
         b1_ = static_cast<unsigned char>(second.back());
 #if defined(__SSE2__)
-        a0v_ = _mm_set1_epi8(static_cast<char>(a0_));
-        b0v_ = _mm_set1_epi8(static_cast<char>(b0_));
-        a1v_ = _mm_set1_epi8(static_cast<char>(a1_));
-        b1v_ = _mm_set1_epi8(static_cast<char>(b1_));
+        pair_ = scan::PairFilter::Of(a0_, b0_, a1_, b1_, text_.size() > 1);
+        t0v_ = _mm_set1_epi8(text_[tail_]);
+        t1v_ = _mm_set1_epi8(text_.size() > tail_ + 1 ? text_[tail_ + 1] : text_[tail_]);
 #endif
     }
 
@@ -85,21 +94,8 @@ private:
         return bytes;
     }
 #if defined(__SSE2__)
-    static __m128i Load(const unsigned char* p) {
-        return scan::Load(p);
-    }
-    static __m128i LoadShort(const unsigned char* f, std::size_t length) {
-        return scan::LoadShort(f, length);
-    }
-
-    // One bit per start whose first two bytes (for a one-byte text, first
-    // byte) compare equal: v0 holds the bytes at the starts, v1 the next ones.
     unsigned Hits(__m128i v0, __m128i v1) const {
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v0, a0v_), _mm_cmpeq_epi8(v0, b0v_));
-        if (text_.size() > 1)
-            hits = _mm_and_si128(hits,
-                                 _mm_or_si128(_mm_cmpeq_epi8(v1, a1v_), _mm_cmpeq_epi8(v1, b1v_)));
-        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return pair_.Hits16(v0, v1);
     }
 
 public:
@@ -121,13 +117,9 @@ public:
         const auto end = [&](std::size_t i) { return contacts.EndOf(i); };
 
         // Kept in registers for the loop; the members could alias `found`.
-        const __m128i a0 = a0v_, b0 = b0v_, a1 = a1v_, b1 = b1v_;
-        const bool twoBytes = m > 1;
-        const auto hits16 = [&](__m128i v0, __m128i v1) {
-            __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v0, a0), _mm_cmpeq_epi8(v0, b0));
-            if (twoBytes)
-                h = _mm_and_si128(h, _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1)));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h)));
+        const scan::PairFilter pair = pair_;
+        const auto hits16 = [&pair](__m128i v0, __m128i v1) {
+            return static_cast<std::uint64_t>(pair.Hits16(v0, v1));
         };
 
         std::size_t i = 0;                      // the first contact that ends after `pos`
@@ -156,10 +148,12 @@ public:
                 const std::size_t q = pos + static_cast<std::size_t>(__builtin_ctzll(hits));
                 while (i < n && end(i) <= q) ++i;
                 if (i == n) break;  // only past the last byte, which the mask rules out
-                const std::string_view f =
-                    field == SearchField::Name ? contacts.name(i) : contacts.phone(i);
-                const std::size_t start = static_cast<std::size_t>(f.data() - base);
-                if (q >= start && q + m <= start + f.size() && RestMatches(bytes + q)) {
+                // The field's bytes, as the list lays them out.
+                const std::size_t start =
+                    field == SearchField::Name ? contacts.BeginOf(i) : contacts.PhoneOffset(i);
+                const std::size_t size =
+                    field == SearchField::Name ? contacts.name(i).size() : contacts.phone(i).size();
+                if (q >= start && q + m <= start + size && RestMatches(bytes + q)) {
                     // Listed once: go on with the next contact.
                     found.push_back(i);
                     pos = end(i);
@@ -169,6 +163,121 @@ public:
             }
             if (!matched) pos += step;
         }
+    }
+
+    // Lists read in the written form and not indexed: their bytes are
+    // scanned as lines, with no record. For each matcher, onHit(which, q,
+    // line) is called for every start q where its whole text matches within
+    // the bytes, in ascending order of q; `line` is the number of LFs before
+    // q. The lines are counted only when a block of 64 starts holds a
+    // candidate, the skipped blocks sixteen bytes at a time.
+    template <std::size_t N, bool kTail, class OnHit>
+    static void ScanLines(std::string_view all, const std::array<const Matcher*, N>& matchers,
+                          OnHit onHit) {
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(all.data());
+        const std::size_t total = all.size();
+        // Kept in registers for the loop; the members could alias what
+        // onHit writes.
+        struct Filter {
+            scan::PairFilter pair;
+            __m128i t0, t1;
+            std::size_t tail;  // where the tail pair stands, 0 for none
+            std::size_t m;
+        };
+        std::array<Filter, N> filters;
+        std::size_t reach = 1;  // bytes read past a block of 64 starts
+        for (std::size_t i = 0; i < N; ++i) {
+            const Matcher& mt = *matchers[i];
+            filters[i] = {mt.pair_, mt.t0v_, mt.t1v_, mt.tail_, mt.text_.size()};
+            reach = std::max(reach, mt.tail_ + 1);
+        }
+        // The candidates of each matcher among 64 starts. With the tail
+        // tested, every text is exact and begins with the same byte, and
+        // the first byte and the tail pair are tested.
+        const auto blockHits = [&filters](const unsigned char* p,
+                                          std::array<std::uint64_t, N>& hits) {
+            hits.fill(0);
+            for (int k = 0; k < 64; k += 16) {
+                const __m128i v0 = Load(p + k);
+                [[maybe_unused]] __m128i first;
+                if constexpr (kTail) first = _mm_cmpeq_epi8(v0, filters[0].pair.a0);
+                for (std::size_t i = 0; i < N; ++i) {
+                    const Filter& f = filters[i];
+                    unsigned h;
+                    if constexpr (kTail) {
+                        __m128i t =
+                            _mm_and_si128(first, _mm_cmpeq_epi8(Load(p + k + f.tail), f.t0));
+                        t = _mm_and_si128(t, _mm_cmpeq_epi8(Load(p + k + f.tail + 1), f.t1));
+                        h = static_cast<unsigned>(_mm_movemask_epi8(t));
+                    } else {
+                        h = f.pair.Hits16(v0, Load(p + k + 1));
+                    }
+                    hits[i] |= static_cast<std::uint64_t>(h) << k;
+                }
+            }
+        };
+        const __m128i lf = _mm_set1_epi8(scan::kLf);
+        const char* const chars = all.data();
+        std::size_t lines = 0;    // LFs before `counted`
+        std::size_t counted = 0;  // a block start
+        const auto countUpTo = [&](std::size_t pos) {
+            lines += scan::CountByte(chars + counted, pos - counted, scan::kLf);
+            counted = pos;
+        };
+        std::size_t pos = 0;
+        for (; pos + 64 + reach <= total; pos += 64) {
+            const unsigned char* p = bytes + pos;
+            std::array<std::uint64_t, N> hits;
+            blockHits(p, hits);
+            std::uint64_t any = 0;
+            for (std::size_t i = 0; i < N; ++i) any |= hits[i];
+            if (any == 0) continue;
+            // The block's lines are counted at its first match.
+            std::uint64_t lfs = 0;
+            bool blockCounted = false;
+            for (; any != 0; any &= any - 1) {
+                const auto k = static_cast<unsigned>(__builtin_ctzll(any));
+                const std::uint64_t bit = std::uint64_t{1} << k;
+                const std::size_t q = pos + k;
+                for (std::size_t i = 0; i < N; ++i) {
+                    if ((hits[i] & bit) == 0 || q + filters[i].m > total) continue;
+                    // The tail filter leaves the second byte untested.
+                    const bool matches = kTail ? matchers[i]->ExactAt(bytes + q)
+                                               : matchers[i]->RestMatches(bytes + q);
+                    if (!matches) continue;
+                    if (!blockCounted) {
+                        countUpTo(pos);
+                        lfs = scan::Mask64(chars + pos, lf);
+                        blockCounted = true;
+                    }
+                    onHit(i, q, lines + scan::CountBits(lfs & (bit - 1)));
+                }
+            }
+            if (blockCounted) {
+                lines += scan::CountBits(lfs);
+                counted = pos + 64;
+            }
+        }
+        countUpTo(pos);
+        // The last starts one by one.
+        for (; pos < total; ++pos) {
+            for (std::size_t i = 0; i < N; ++i)
+                if (pos + filters[i].m <= total && matchers[i]->StartsAt(bytes + pos))
+                    onHit(i, pos, lines);
+            if (bytes[pos] == scan::kLf) ++lines;
+        }
+    }
+
+    // Whether the text stands at `start` byte for byte (an exact matcher).
+    bool ExactAt(const unsigned char* start) const {
+        return std::memcmp(start, text_.data(), text_.size()) == 0;
+    }
+
+    // Whether the whole text stands at `start`, which has room for it.
+    bool StartsAt(const unsigned char* start) const {
+        const std::size_t m = text_.size();
+        return (start[0] == a0_ || start[0] == b0_) &&
+               (m == 1 || start[1] == a1_ || start[1] == b1_) && RestMatches(start);
     }
 
 private:
@@ -199,8 +308,13 @@ private:
     // second; a byte without case is both of its pair, and a one-byte text
     // has its first pair again as the second.
     unsigned char a0_ = 0, b0_ = 0, a1_ = 0, b1_ = 0;
+    // For an exact text of at least four bytes that asks for it, the two
+    // bytes before its last are tested too, at `tail_`: a line's last
+    // character and its CR, which only a line of the right length has there.
+    std::size_t tail_ = 0;
 #if defined(__SSE2__)
-    __m128i a0v_, b0v_, a1v_, b1v_;
+    scan::PairFilter pair_;
+    __m128i t0v_, t1v_;
 #endif
 };
 
@@ -220,8 +334,64 @@ std::vector<std::size_t> Scan(const ContactList& contacts, SearchField field, Ma
 
 }  // namespace
 
+namespace {
+
+// Whether no field can hold the text: a field of a list read in the written
+// form never holds a CR, an LF or a byte 26.
+bool HoldsLineBytes(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
+}
+
+#if defined(__SSE2__)
+// The contacts of a list in the written form, not indexed, whose name is
+// `name` or whose phone is `phone`: the lines that are the text followed by
+// CR LF, names on even lines and phones on odd ones, found in one pass.
+std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_view name,
+                                    std::string_view phone) {
+    std::vector<std::size_t> found;
+    const std::string_view bytes = contacts.Bytes();
+    // Every line but the first is looked for with the LF before it, so that
+    // only line starts are candidates.
+    const auto lineText = [](std::string_view text) {
+        std::string line(1, scan::kLf);
+        line.append(text).append(written::kLineEnd);
+        return line;
+    };
+    const Matcher names(lineText(name), false, Matcher::Tail::Tested);
+    const Matcher phones(lineText(phone), false, Matcher::Tail::Tested);
+    const bool byName = !HoldsLineBytes(name);
+    const bool byPhone = !HoldsLineBytes(phone);
+    if (byName &&
+        bytes.substr(0, name.size() + written::kLineEnd.size()) == lineText(name).substr(1))
+        found.push_back(0);
+    // `which`: 0 for names, 1 for phones, as the parity of their lines.
+    const auto onHit = [&](std::size_t which, std::size_t, std::size_t lfsBefore) {
+        // The hit starts on the LF that ends the line before.
+        const std::size_t line = lfsBefore + 1;
+        if (line % 2 != which) return;
+        // Ascending: a contact found by name and phone is listed once.
+        if (found.empty() || found.back() != line / 2) found.push_back(line / 2);
+    };
+    if (byName && byPhone)
+        Matcher::ScanLines<2, true>(bytes, {&names, &phones}, onHit);
+    else if (byName)
+        Matcher::ScanLines<1, true>(bytes, {&names}, onHit);
+    else if (byPhone)
+        Matcher::ScanLines<1, true>(
+            bytes, {&phones}, [&](std::size_t, std::size_t q, std::size_t l) { onHit(1, q, l); });
+    return found;
+}
+#endif
+
+}  // namespace
+
 std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_view name,
                                      std::string_view phone) {
+#if defined(__SSE2__)
+    if (contacts.layout() == ContactList::Layout::Lines) {
+        return EqualLines(contacts, name, phone);
+    }
+#endif
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < contacts.size(); ++i)
         if (contacts.name(i) == name || contacts.phone(i) == phone) found.push_back(i);
@@ -253,7 +423,21 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
     result.text = std::move(text);
     result.caseFree = caseFree;
 #if defined(__SSE2__)
-    if (contacts.InByteOrder()) {
+    if (contacts.layout() == ContactList::Layout::Lines) {
+        if (HoldsLineBytes(result.text)) return result;
+        const std::size_t which = field == SearchField::Name ? 0 : 1;
+        std::size_t last = std::numeric_limits<std::size_t>::max();
+        result.matches.reserve(contacts.size());
+        Matcher::ScanLines<1, false>(contacts.Bytes(), {&matcher},
+                                     [&](std::size_t, std::size_t, std::size_t line) {
+                                         // A field is listed once, however often it holds the text.
+                                         if (line % 2 != which || line / 2 == last) return;
+                                         last = line / 2;
+                                         result.matches.push_back(last);
+                                     });
+        return result;
+    }
+    if (contacts.layout() == ContactList::Layout::InByteOrder) {
         matcher.ScanInByteOrder(contacts, field, result.matches);
         return result;
     }

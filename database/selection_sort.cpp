@@ -124,11 +124,32 @@ private:
     std::size_t first_ = 0;
 };
 
+// Whether the names from `first` to the one before the last are in order,
+// as an addition leaves a sorted file with one contact behind it.
+bool SortedUpToTheLast(const ContactList& contacts, std::size_t first) {
+    const std::size_t n = contacts.size();
+    for (std::size_t p = first; p + 2 < n; ++p)
+        if (NameLess(contacts.name(p + 1), contacts.name(p))) return false;
+    return true;
+}
+
+// Selection sort over a run in order with one name behind it: at each
+// position the smallest of the rest is either the run's next name, which
+// stands first, or the name at the end when that is smaller; then the two
+// change places and the run behind stays in order. One pass, where the
+// tree would take n log n.
+void SortTheLastIn(ContactList& contacts, std::size_t first) {
+    const std::size_t last = contacts.size() - 1;
+    for (std::size_t p = first; p < last; ++p)
+        if (NameLess(contacts.name(last), contacts.name(p))) contacts.swap(p, last);
+}
+
 }  // namespace
 
 void SelectionSortByName(ContactList& contacts) {
     const std::size_t n = contacts.size();
     if (n < 2) return;
+    contacts.ExpectEveryField();
     // Selection sort moves nothing while the name at the current position
     // is no greater than every name after it (it is then the first smallest).
     // One pass from the end finds how far that holds: a sorted file, the
@@ -145,6 +166,10 @@ void SelectionSortByName(ContactList& contacts) {
     std::size_t first = 0;
     while (first < n && smallestOfRest[first]) ++first;
     if (first + 1 >= n) return;
+    if (SortedUpToTheLast(contacts, first)) {
+        SortTheLastIn(contacts, first);
+        return;
+    }
 
     std::vector<std::size_t> order = Tournament(contacts, first).Sort();
     contacts.reorder(order);

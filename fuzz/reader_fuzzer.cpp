@@ -6,10 +6,14 @@
 // back gives the same contacts.
 //
 // The list that indexes a file in the written form in place and the parser
-// must agree: wherever the indexing takes the bytes, it gives the parser's
-// contacts, and it always takes the written form. The window's way of
-// reading (one directory whose buffer is reused from one input to the next)
-// gives the parser's contacts too.
+// must agree: the indexing takes the bytes exactly when they are the written
+// form of the parser's contacts, however the check is fed, and then gives
+// those contacts. A list taken that way is searched over its lines without
+// records; the searches must find there what they find over the parser's
+// records, in byte order or in any order, and its fields, asked for one by
+// one, are the parser's. The window's way of reading (one
+// directory whose buffer is reused from one input to the next) gives the
+// parser's contacts too.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,12 +23,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/contact_list.h"
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/record_parser.h"
+#include "database/search.h"
 
 namespace {
 
@@ -90,6 +96,76 @@ bool HoldsLineBytes(std::string_view field) {
     return field.find_first_of(std::string_view("\n\r\x1A", 3)) != std::string_view::npos;
 }
 
+// A list that views `written`, in the written form, before any field is
+// asked for.
+db::ContactList LinesOf(std::string_view written) {
+    db::ContactList lines;
+    lines.StorageForReading().Append(written);
+    if (!lines.IndexWrittenForm()) Fail("the written form is not taken in place");
+    if (lines.layout() != db::ContactList::Layout::Lines) Fail("the written form is not viewed");
+    return lines;
+}
+
+// The check of the written form fed in pieces of `step` bytes, as a reader
+// feeds it chunk by chunk, gives what it gives on the whole.
+void CheckFedInPieces(std::string_view bytes, std::size_t step) {
+    db::scan::WrittenFormCheck whole;
+    const bool wholeTakes = whole.Finish(bytes.data(), bytes.size());
+    db::scan::WrittenFormCheck pieces;
+    for (std::size_t end = step; end < bytes.size(); end += step) pieces.Advance(bytes.data(), end);
+    const bool piecesTake = pieces.Finish(bytes.data(), bytes.size());
+    if (wholeTakes != piecesTake || (wholeTakes && whole.lines() != pieces.lines()))
+        Fail("the written form check depends on how it is fed");
+}
+
+// The searches over the lines of `written` find what they find over the
+// parser's records, in byte order and in another order of the same
+// records. The texts come from the input and from its fields.
+void CheckSearches(std::string_view bytes, std::string_view written,
+                   const db::ContactList& parsed) {
+    // Fields asked for one by one, last first, are found among the lines
+    // (and, past some thousands, among the records made then).
+    const db::ContactList lines = LinesOf(written);
+    if (lines.size() != parsed.size()) Fail("the lines count differently");
+    for (std::size_t i = parsed.size(); i-- > 0;)
+        if (lines.phone(i) != parsed.phone(i) || lines.name(i) != parsed.name(i))
+            Fail("a field found among the lines differs from the parser's");
+    db::ContactList scattered = parsed;
+    std::vector<std::size_t> same(parsed.size());
+    for (std::size_t i = 0; i < same.size(); ++i) same[i] = i;
+    scattered.reorder(same);
+    const std::size_t boxLength = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % 6;
+    std::vector<std::string> boxes = {std::string(bytes.substr(bytes.empty() ? 0 : 1, boxLength))};
+    if (!parsed.empty()) {
+        const std::size_t pick = bytes.size() % parsed.size();
+        boxes.emplace_back(parsed.name(pick));
+        boxes.emplace_back(parsed.phone(pick).substr(0, 3));
+    }
+    const unsigned char key = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 'a';
+    for (const std::string& box : boxes) {
+        for (const db::SearchField field : {db::SearchField::Name, db::SearchField::Phone}) {
+            for (const unsigned char k :
+                 {key, static_cast<unsigned char>(8), static_cast<unsigned char>(13)}) {
+                const db::IncrementalResult byLines =
+                    db::IncrementalSearch(LinesOf(written), field, box, k);
+                const db::IncrementalResult byRecords =
+                    db::IncrementalSearch(parsed, field, box, k);
+                const db::IncrementalResult anyOrder =
+                    db::IncrementalSearch(scattered, field, box, k);
+                if (byLines.showAll != byRecords.showAll || byLines.matches != byRecords.matches ||
+                    anyOrder.matches != byRecords.matches)
+                    Fail("the search over the lines differs from the search over records");
+            }
+        }
+        for (const std::string& phone : boxes) {
+            const std::vector<std::size_t> byLines = db::ExactSearch(LinesOf(written), box, phone);
+            if (byLines != db::ExactSearch(parsed, box, phone) ||
+                byLines != db::ExactSearch(scattered, box, phone))
+                Fail("the exact search over the lines differs from that over records");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,8 +183,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         db::ContactList indexed;
         indexed.StorageForReading().Append(bytes);
-        if (indexed.IndexWrittenForm() && !(indexed == parsed))
-            Fail("the in-place index differs from the parser");
+        const bool taken = indexed.IndexWrittenForm();
+        if (taken != (bytes == written))
+            Fail("the in-place index takes other bytes than the written form");
+        if (taken && !(indexed == parsed)) Fail("the in-place index differs from the parser");
+        CheckFedInPieces(bytes, 1 + (size > 2 ? static_cast<unsigned char>(bytes[2]) % 100 : 0));
+        CheckFedInPieces(written, 64);
+        CheckSearches(bytes, written, parsed);
+        // Many lines, so that hits fall in later blocks and late lines.
+        std::string repeatedWritten;
+        db::ContactList repeated;
+        for (int i = 0; i < 9; ++i) {
+            repeatedWritten += written;
+            for (std::size_t c = 0; c < parsed.size(); ++c)
+                repeated.push_back(parsed.name(c), parsed.phone(c));
+        }
+        CheckSearches(bytes, repeatedWritten, repeated);
         db::ContactList rewritten;
         rewritten.StorageForReading().Append(written);
         if (!rewritten.IndexWrittenForm()) Fail("the written form is not taken in place");

@@ -203,9 +203,6 @@ int Dialogs::Exec(QDialog& dialog) {
 void Dialogs::SetTestMode(bool on) {
     State().on = on;
 }
-bool Dialogs::TestMode() {
-    return State().on;
-}
 
 void Dialogs::PrimeAnswer(QMessageBox::StandardButton answer) {
     State().answers.push_back(answer);

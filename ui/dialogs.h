@@ -88,7 +88,6 @@ public:
     // cancelled, a folder to open counts as opened, and every call is
     // recorded.
     static void SetTestMode(bool on);
-    static bool TestMode();
 
     static void PrimeAnswer(QMessageBox::StandardButton answer);
     // std::nullopt primes a cancel.

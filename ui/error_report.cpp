@@ -22,8 +22,13 @@ bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
         message = error.what();
         explanation = ErrorExplanation(error);
     }
-    Dialogs::ShowError(owner, QString::fromStdString(db::ErrorBoxText(message)), explanation);
+    Dialogs::ShowError(owner, QString::fromStdString(ErrorBoxText(message)), explanation);
     return false;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
+    return message;
 }
 
 }  // namespace ui

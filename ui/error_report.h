@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -14,5 +15,10 @@ namespace ui {
 // Russian explanation where the message needs one. Returns whether
 // the handler ran to its end.
 bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler);
+
+// The text of the error box: the message, followed by a full stop when its
+// last byte comes after the full stop in byte order ("File not found." but
+// "Failed to get data for 'Path'" unchanged).
+std::string ErrorBoxText(const std::string& message);
 
 }  // namespace ui

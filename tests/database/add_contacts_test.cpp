@@ -8,7 +8,6 @@
 #include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "database/selection_sort.h"
-#include "database/sort_database_file.h"
 #include "file_test_support.h"
 
 namespace {

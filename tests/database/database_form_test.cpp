@@ -10,7 +10,6 @@
 
 #include "database/database_io.h"
 #include "database/selection_sort.h"
-#include "database/sort_database_file.h"
 #include "tests/database/file_test_support.h"
 
 namespace filetest {

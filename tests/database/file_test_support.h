@@ -42,7 +42,7 @@
 #include "database/file_posix.h"
 #endif
 #include "database/io_error.h"
-#include "database/sort_database_file.h"
+#include "tests/database/reference_operations.h"
 
 namespace db {
 // Failures print the fields as text, not the object's bytes.

@@ -11,6 +11,7 @@ add_executable(database_file_tests
   io_error_test.cpp
   state_folder.cpp
   database_form_test.cpp
+  reference_operations.cpp
 )
 if(WIN32)
   # Sharing with another program, the native codes and the replacement's

@@ -1,4 +1,4 @@
-// The codes, messages and error box texts of input/output errors.
+// The codes and messages of input/output errors.
 #include "database/io_error.h"
 
 #include <gtest/gtest.h>
@@ -45,46 +45,25 @@ TEST(IoError, CarriesItsCodeAndMessage) {
     const struct {
         int code;
         const char* message;
-        const char* box;
     } cases[] = {
-        {2, "File not found", "File not found."},
-        {3, "Invalid filename", "Invalid filename."},
-        {4, "Too many open files", "Too many open files."},
-        {5, "File access denied", "File access denied."},
-        {100, "Read beyond end of file", "Read beyond end of file."},
-        {101, "Disk full", "Disk full."},
-        {106, "Invalid numeric input", "Invalid numeric input."},
-        {32, "I/O error 32", "I/O error 32."},
-        {102, "I/O error 102", "I/O error 102."},
-        {112, "I/O error 112", "I/O error 112."},
-        {1117, "I/O error 1117", "I/O error 1117."},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {32, "I/O error 32"},
+        {102, "I/O error 102"},
+        {112, "I/O error 112"},
+        {1117, "I/O error 1117"},
     };
     for (const auto& c : cases) {
         const db::IoError error(c.code);
         EXPECT_EQ(error.code(), c.code);
         EXPECT_STREQ(error.what(), c.message);
         EXPECT_EQ(db::IoErrorMessage(c.code), c.message);
-        EXPECT_EQ(db::ErrorBoxText(error.what()), c.box);
     }
-}
-
-// The full stop is added when the last byte comes after '.' (46) in byte
-// order, compared unsigned.
-TEST(IoError, BoxTextAddsAFullStopByByteOrder) {
-    const struct {
-        std::string message;
-        std::string box;
-    } cases[] = {
-        {"", ""},
-        {"Ends in a stop.", "Ends in a stop."},
-        {"Ends in a hyphen-", "Ends in a hyphen-"},
-        {"Ends in a bang!", "Ends in a bang!"},
-        {"Ends in a slash/", "Ends in a slash/."},
-        {"Failed to get data for 'Path'", "Failed to get data for 'Path'"},
-        {"Ends in a digit 0", "Ends in a digit 0."},
-        {"\xd4\xe0\xe9\xeb", "\xd4\xe0\xe9\xeb."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(db::ErrorBoxText(c.message), c.box) << c.message;
 }
 
 }  // namespace

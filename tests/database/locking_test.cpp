@@ -10,7 +10,6 @@
 #include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
-#include "database/sort_database_file.h"
 #include "file_test_support.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // (whole file, record at a time, bytes in memory) and the errors of opening.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "database/contact_reader.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace filetest;
+using db::ContactList;
 using db::RecordParser;
 
 struct ReadCase {
@@ -234,6 +236,109 @@ TEST(Reading, LongLinesAndManyRecordsAcrossReadBuffers) {
     WriteBytes(path, bytes);
     EXPECT_EQ(db::ReadAllContacts(path).ToVector(), expected);
     EXPECT_EQ(ReadOneAtATime(path), expected);
+}
+
+// A file in the written form is viewed in place, after a check of its
+// bytes sixteen and sixty-four at a time; one byte out of the form anywhere
+// (a CR alone, an LF alone, a byte 26, a lost LF at the end) sends it to
+// the parser, whose contacts it then gives, wherever the byte falls in the
+// blocks of the check.
+TEST(Reading, OneByteOutOfTheWrittenFormAnywhereIsReadByTheRules) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    std::string written;
+    for (int i = 0; i < 12; ++i)
+        written += "name " + std::to_string(i * 7919) + "\r\n" + std::to_string(i) + "\r\n";
+    ContactList viewed;
+    viewed.StorageForReading().Append(written);
+    ASSERT_TRUE(viewed.IndexWrittenForm());
+    EXPECT_EQ(viewed.layout(), ContactList::Layout::Lines);
+    EXPECT_EQ(viewed.size(), 12u);
+    EXPECT_EQ(viewed.ToVector(), db::ParseDatabaseBytes(written).ToVector());
+
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        for (const char byte : {'\r', '\n', '\x1a'}) {
+            std::string bytes = written;
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), byte);
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            ContactList list;
+            list.StorageForReading().Append(bytes);
+            EXPECT_FALSE(list.IndexWrittenForm());
+            WriteBytes(path, bytes);
+            EXPECT_EQ(db::ReadAllContacts(path).ToVector(),
+                      db::ParseDatabaseBytes(bytes).ToVector());
+        }
+    }
+    const std::string cut = written.substr(0, written.size() - 1);
+    WriteBytes(path, cut);
+    EXPECT_EQ(db::ReadAllContacts(path).ToVector(), db::ParseDatabaseBytes(cut).ToVector());
+    ContactList list;
+    list.StorageForReading().Append(cut);
+    EXPECT_FALSE(list.IndexWrittenForm());
+}
+
+// A list viewing a file in the written form finds the fields asked for
+// among its lines, in any order, long lines and empty ones included, and
+// gives the same fields once it has made its records.
+TEST(Reading, FieldsOfAViewedFileAreItsLines) {
+    std::vector<Contact> contacts;
+    std::string written;
+    for (int i = 0; i < 6000; ++i) {
+        Contact c{i % 11 == 0 ? "" : "name " + std::to_string(i),
+                  i % 97 == 0 ? Repeat('7', 3000) : std::to_string(i * 31)};
+        written += c.name + "\r\n" + c.phone + "\r\n";
+        contacts.push_back(c);
+    }
+    ContactList viewed;
+    viewed.StorageForReading().Append(written);
+    ASSERT_TRUE(viewed.IndexWrittenForm());
+    ASSERT_EQ(viewed.size(), contacts.size());
+    std::mt19937 random(8);
+    for (int k = 0; k < 12000; ++k) {
+        const std::size_t i = random() % contacts.size();
+        ASSERT_EQ(viewed.name(i), contacts[i].name) << i;
+        ASSERT_EQ(viewed.phone(i), contacts[i].phone) << i;
+    }
+    EXPECT_NE(viewed.layout(), ContactList::Layout::Lines);
+    EXPECT_EQ(viewed.ToVector(), contacts);
+}
+
+// Changing a viewed list in place (a field edited, contacts erased, kept,
+// swapped, one added) makes its records first and does what it does to a
+// list of records.
+TEST(Reading, AViewedListChangesAsAListOfRecords) {
+    std::string written;
+    for (int i = 0; i < 40; ++i)
+        written += "name " + std::to_string(i) + "\r\n" + std::to_string(i * 3) + "\r\n";
+    const auto viewed = [&written] {
+        ContactList list;
+        list.StorageForReading().Append(written);
+        EXPECT_TRUE(list.IndexWrittenForm());
+        return list;
+    };
+    const ContactList records = db::ParseDatabaseBytes(written);
+    const std::vector<std::function<void(ContactList&)>> changes = {
+        [](ContactList& l) { l.ReplaceAt(7, "edited", "1"); },
+        [](ContactList& l) {
+            l.EraseAt({0, 5, 39});
+        },
+        [](ContactList& l) {
+            l.KeepIf([](std::string_view n, std::string_view) { return n.size() > 6; });
+        },
+        [](ContactList& l) { l.swap(2, 30); },
+        [](ContactList& l) { l.push_back("added", "2"); },
+        [](ContactList& l) {
+            l.reorder({3, 1, 4, 1, 5});
+        },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        ContactList fromLines = viewed();
+        ContactList fromRecords = records;
+        changes[c](fromLines);
+        changes[c](fromRecords);
+        EXPECT_EQ(fromLines.ToVector(), fromRecords.ToVector()) << "change " << c;
+        EXPECT_NE(fromLines.layout(), ContactList::Layout::Lines) << "change " << c;
+    }
 }
 
 TEST(Reading, ThroughTheBinding) {

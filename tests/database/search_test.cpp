@@ -328,5 +328,74 @@ TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
     }
 }
 
+// A list read from a file in the written form is searched over its bytes,
+// line by line, before any record is made. It must find exactly what the
+// same contacts find as records: names and phones told apart by their line,
+// a field with several hits listed once, texts at the very end of the bytes,
+// empty fields for an empty exact text, and a typed Enter finding nothing.
+TEST(Search, AListReadInTheWrittenFormFindsWhatItsRecordsFind) {
+    const std::string bytes = std::string("aAbB\xE0\xC0\xB8\xA8 1\0", 11);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> byte(0, bytes.size() - 1);
+    auto randomText = [&](std::size_t length) {
+        std::string text;
+        while (text.size() < length) text.push_back(bytes[byte(random)]);
+        return text;
+    };
+    const auto readInTheWrittenForm = [](const ContactList& contacts) {
+        ContactList read;
+        std::string written;
+        for (std::size_t i = 0; i < contacts.size(); ++i)
+            written.append(contacts.name(i))
+                .append("\r\n")
+                .append(contacts.phone(i))
+                .append("\r\n");
+        read.StorageForReading().Append(written);
+        EXPECT_TRUE(read.IndexWrittenForm());
+        EXPECT_EQ(read.layout(), ContactList::Layout::Lines);
+        return read;
+    };
+    for (const std::size_t maxField : {std::size_t{3}, std::size_t{20}, std::size_t{90}}) {
+        std::uniform_int_distribution<std::size_t> fieldLength(0, maxField);
+        for (int round = 0; round < 60; ++round) {
+            ContactList contacts;
+            for (int i = 0; i < 30; ++i)
+                contacts.push_back(randomText(fieldLength(random)),
+                                   randomText(fieldLength(random)));
+            for (int query = 0; query < 12; ++query) {
+                SCOPED_TRACE("fields up to " + std::to_string(maxField) + ", round " +
+                             std::to_string(round) + ", query " + std::to_string(query));
+                // A box text taken from a field now and then, so that hits
+                // are common and fall at a field's ends.
+                const std::size_t source = static_cast<std::size_t>(random() % contacts.size());
+                std::string box = query % 2 == 0
+                                      ? std::string(contacts.name(source))
+                                      : randomText(static_cast<std::size_t>(random() % 3));
+                if (box.size() > 1 && query % 3 == 0) box = box.substr(box.size() / 2);
+                const unsigned char keys[] = {static_cast<unsigned char>(bytes[byte(random)]),
+                                              kBackspace, 13};
+                for (const SearchField field : {SearchField::Name, SearchField::Phone}) {
+                    for (const unsigned char key : keys) {
+                        const ContactList read = readInTheWrittenForm(contacts);
+                        const IncrementalResult fromBytes =
+                            IncrementalSearch(read, field, box, key);
+                        const IncrementalResult fromRecords =
+                            IncrementalSearch(contacts, field, box, key);
+                        EXPECT_EQ(fromBytes.showAll, fromRecords.showAll);
+                        EXPECT_EQ(fromBytes.matches, fromRecords.matches) << "key " << int(key);
+                    }
+                }
+                const std::string phone =
+                    query % 4 == 0 ? std::string() : std::string(contacts.phone(source));
+                for (const std::string& name :
+                     {box, std::string(contacts.name(source)), std::string()}) {
+                    const ContactList read = readInTheWrittenForm(contacts);
+                    EXPECT_EQ(ExactSearch(read, name, phone), ExactSearch(contacts, name, phone));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace db

@@ -133,5 +133,26 @@ TEST(SelectionSortByName, SortsAnAppendedContactIntoASortedList) {
     }
 }
 
+// A sorted list with one contact behind it, as an addition leaves it, with
+// many equal names, so that the order of equal names shows; and a list in
+// order but for a contact that is not the last.
+TEST(SelectionSortByName, OneContactBehindASortedRunGoesWherePlainSelectionSortPutsIt) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Contact> contacts =
+            PlainSelectionSort(RandomContacts(random, 1 + random() % 60, 1 + round % 3));
+        for (std::size_t i = 0; i < contacts.size(); ++i) contacts[i].phone = std::to_string(i);
+        std::vector<Contact> withAdded = contacts;
+        const Contact added = round % 2 == 0
+                                  ? Contact{contacts[random() % contacts.size()].name, "new"}
+                                  : RandomContacts(random, 1, 2).front();
+        withAdded.push_back(added);
+        ASSERT_EQ(Sorted(withAdded), PlainSelectionSort(withAdded)) << round;
+        std::vector<Contact> inside = withAdded;
+        std::swap(inside[random() % inside.size()], inside.back());
+        ASSERT_EQ(Sorted(inside), PlainSelectionSort(inside)) << round;
+    }
+}
+
 }  // namespace
 }  // namespace db

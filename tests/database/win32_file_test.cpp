@@ -16,7 +16,6 @@
 #include "database/database_io.h"
 #include "database/file_primitives.h"
 #include "database/file_win32.h"
-#include "database/sort_database_file.h"
 #include "file_test_support.h"
 
 namespace {

@@ -1,0 +1,54 @@
+// The error box's text: the message of the failure, with a full stop where
+// the message's last byte comes after one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/io_error.h"
+#include "ui/error_report.h"
+
+namespace {
+
+TEST(ErrorBoxText, EveryFileErrorMessageEndsInAFullStop) {
+    const struct {
+        int code;
+        const char* box;
+    } cases[] = {
+        {2, "File not found."},
+        {3, "Invalid filename."},
+        {4, "Too many open files."},
+        {5, "File access denied."},
+        {100, "Read beyond end of file."},
+        {101, "Disk full."},
+        {106, "Invalid numeric input."},
+        {32, "I/O error 32."},
+        {102, "I/O error 102."},
+        {112, "I/O error 112."},
+        {1117, "I/O error 1117."},
+    };
+    for (const auto& c : cases) {
+        const db::IoError error(c.code);
+        EXPECT_EQ(ui::ErrorBoxText(error.what()), c.box);
+    }
+}
+
+// The full stop is added when the last byte comes after '.' (46) in byte
+// order, compared unsigned.
+TEST(ErrorBoxText, AddsAFullStopByByteOrder) {
+    const struct {
+        std::string message;
+        std::string box;
+    } cases[] = {
+        {"", ""},
+        {"Ends in a stop.", "Ends in a stop."},
+        {"Ends in a hyphen-", "Ends in a hyphen-"},
+        {"Ends in a bang!", "Ends in a bang!"},
+        {"Ends in a slash/", "Ends in a slash/."},
+        {"Failed to get data for 'Path'", "Failed to get data for 'Path'"},
+        {"Ends in a digit 0", "Ends in a digit 0."},
+        {"\xd4\xe0\xe9\xeb", "\xd4\xe0\xe9\xeb."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::ErrorBoxText(c.message), c.box) << c.message;
+}
+
+}  // namespace
