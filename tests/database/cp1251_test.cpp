@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
@@ -101,6 +103,20 @@ TEST(Cp1251Characters, AgreeWithIconvAndRoundTripEveryByte) {
     }
     EXPECT_EQ(Cp1251Byte(u'\u00C0'), std::nullopt);  // À: Latin-1, not the code page
     EXPECT_EQ(Cp1251Byte(u'\xD83D'), std::nullopt);  // half of a surrogate pair
+}
+#else
+// Every byte's character as the system's own converter of code page 1251
+// has it, and each character gives its byte back.
+TEST(Cp1251Characters, AgreeWithTheSystemAndRoundTripEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const char byte = static_cast<char>(b);
+        wchar_t wide = 0;
+        ASSERT_EQ(::MultiByteToWideChar(1251, 0, &byte, 1, &wide, 1), 1);
+        const char16_t ch = Cp1251Characters()[static_cast<unsigned char>(b)];
+        EXPECT_EQ(static_cast<wchar_t>(ch), wide);
+        EXPECT_EQ(Cp1251Byte(ch), std::optional<unsigned char>(static_cast<unsigned char>(b)));
+    }
 }
 #endif  // !_WIN32
 
