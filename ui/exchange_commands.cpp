@@ -83,8 +83,7 @@ bool ExchangeCommands::Import(db::Directory& database) {
 
     ImportPreview preview(source, *chosen, existing, window_);
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
-    const db::ContactList added = database.AddMany(preview.contacts(), !preview.keepDuplicates());
-    emit Imported(added);
+    database.AddMany(preview.contacts(), !preview.keepDuplicates());
     return true;
 }
 

@@ -40,11 +40,6 @@ public:
     void Print(const db::DatabaseFile& database, const db::ContactList& shown,
                const QFont& tableFont);
 
-signals:
-    // The contacts an import appended, in the order they were added. (The
-    // database's own history takes the import back.)
-    void Imported(const db::ContactList& added);
-
 private:
     QString SavePath(const db::DatabaseFile& database, const QString& suffix);
 
