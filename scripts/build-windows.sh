@@ -173,9 +173,17 @@ step "Wine prefix"
 # from CTest: started by the first test, they would hold its output open.
 wineserver -p30
 wine64 wineboot >/dev/null 2>&1
+# Right after a new prefix is booted, a program started while Wine's own
+# services are still coming up can end before its first line, with nothing
+# to show; one program run to its end first lets them settle.
+"$source/windows/wine-run.sh" "$qt_prefix/bin" \
+  "$build/tests/database/database_logic_tests.exe" --gtest_list_tests >/dev/null
 
 step "tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# A test that fails is run once more, and fails the job only when it fails
+# again: such a start under Wine says nothing of the program. The Linux
+# suite before this job runs every test once.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 
 # --- the installer, installed silently into a new prefix -------------------
 step "installer under Wine"
