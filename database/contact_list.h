@@ -1,7 +1,4 @@
-// A contact and the list that every whole-file operation fills.
-//
-// Fields are Windows-1251 byte strings exactly as they stand in the database
-// file: no conversion, no line breaks, either may be empty, no length limit.
+// The list of contacts that every whole-file operation fills.
 #pragma once
 
 #include <cstddef>
@@ -12,16 +9,10 @@
 
 #include "database/byte_buffer.h"
 #include "database/byte_scan.h"
+#include "database/contact.h"
 #include "database/written_form.h"
 
 namespace db {
-
-struct Contact {
-    std::string name;
-    std::string phone;
-
-    friend bool operator==(const Contact&, const Contact&) = default;
-};
 
 // Contacts in file order, indexed from 0, with no capacity limit.
 //
