@@ -39,7 +39,7 @@ struct FaultCase {
 };
 
 std::vector<FaultCase> FaultCases() {
-    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    const std::string& unsorted = kUnsorted;
     return {
         {"rewrite",
          unsorted,
@@ -359,7 +359,7 @@ SaveAsRun SaveAsFailing(const SaveAsCase& c, const std::string& source, const st
 }
 
 TEST(FaultInjection, SaveAsLeavesBothFilesAndTheBindingOnEveryFailingCall) {
-    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    const std::string& unsorted = kUnsorted;
     for (const SaveAsCase& c : SaveAsCases()) {
         SCOPED_TRACE(c.label);
         TempDir dir;
@@ -420,7 +420,7 @@ TEST(FaultInjection, SaveAsLeavesBothFilesAndTheBindingOnEveryFailingCall) {
 // opening still finds the target old or whole and the database in use as
 // it was, and the binding has not moved.
 TEST(FaultInjection, SaveAsUnderPersistentFailuresLosesNothing) {
-    const std::string unsorted = "B\r\n1\r\nA\r\n2\r\n";
+    const std::string& unsorted = kUnsorted;
     for (const SaveAsCase& c : SaveAsCases()) {
         SCOPED_TRACE(c.label);
         TempDir dir;

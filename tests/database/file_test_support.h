@@ -561,16 +561,6 @@ inline std::vector<std::string> StateFolderEntries() {
     return names;
 }
 
-// A folder where no new file may be made while this lives: every open that
-// would create a file fails with `error` (EACCES, EPERM, EROFS...).
-class NewFilesRefused {
-public:
-    explicit NewFilesRefused(int error) : calls_(0) { calls_.RefuseNewFiles(error); }
-
-private:
-    FailingCalls calls_;
-};
-
 #else  // _WIN32
 
 // Makes the n-th call (from 1) through the file layer's call table fail with
@@ -726,16 +716,6 @@ inline std::vector<std::string> StateFolderEntries() {
     return names;
 }
 
-// A folder where no new file may be made while this lives: every new file
-// fails with `error` (ERROR_ACCESS_DENIED...).
-class NewFilesRefused {
-public:
-    explicit NewFilesRefused(int error) : calls_(0) { calls_.RefuseNewFiles(error); }
-
-private:
-    FailingCalls calls_;
-};
-
 // The handles the process has open: none may stay open after an operation.
 inline std::size_t OpenDescriptors() {
     DWORD count = 0;
@@ -744,6 +724,17 @@ inline std::size_t OpenDescriptors() {
 }
 
 #endif  // !_WIN32
+
+// A folder where no new file may be made while this lives: every call that
+// would create a file fails with `error` (EACCES, EPERM, EROFS on POSIX;
+// ERROR_ACCESS_DENIED on Windows).
+class NewFilesRefused {
+public:
+    explicit NewFilesRefused(int error) : calls_(0) { calls_.RefuseNewFiles(error); }
+
+private:
+    FailingCalls calls_;
+};
 
 // A database out of order, as the operations below start from.
 inline const std::string kUnsorted = "B\r\n1\r\nA\r\n2\r\n";

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "settings/settings_store.h"
+#include "tests/settings/settings_error_text.h"
 
 namespace {
 
@@ -57,15 +58,7 @@ void WriteFile(const QString& name, const QByteArray& content) {
 }
 #endif
 
-// The text of the SettingsError that `action` raises, or "" when none.
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "";
-}
+using settingstest::ErrorOf;
 
 // Every test starts with an empty configuration folder of its own.
 class DatabasePathSettingTest : public ::testing::Test {

@@ -5,26 +5,18 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "settings/database_path_setting.h"
 #include "settings/settings_store.h"
+#include "tests/settings/settings_error_text.h"
 
 namespace {
 
 using settings::ReadDatabasePath;
-using settings::SettingsError;
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "";
-}
+using settingstest::ErrorOf;
 
 std::vector<BYTE> Text(const std::wstring& text, bool withZero = true) {
     const auto* bytes = reinterpret_cast<const BYTE*>(text.data());

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <csignal>
-#include <functional>
 #include <string>
 
 #include "settings/database_path_setting.h"
+#include "tests/settings/settings_error_text.h"
 
 namespace {
 
@@ -36,14 +36,7 @@ void WriteStore(const QByteArray& content) {
     ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "";
-}
+using settingstest::ErrorOf;
 
 class TableViewSettingsTest : public ::testing::Test {
 protected:
