@@ -146,10 +146,10 @@ TEST_F(Journal, AStopBeforeAnyCallLeavesTheOldOrTheNewContent) {
 
 // Stops an in-place add at the first call after its journal is complete
 // and the database changed, so that only the journal has the old content.
-std::string LeaveCompleteJournal(const std::string& path) {
+std::string LeaveCompleteJournal(const std::string& path, mode_t mode = 0640) {
     const JournalCase c = Cases().front();
     for (long n = 1; n < 1000; ++n) {
-        WriteBytes(path, kBefore, 0640);
+        WriteBytes(path, kBefore, mode);
         const Stop stop = StopBeforeCall(n, c, path);
         if (stop.journalState == 'C' && stop.bytes != kBefore) return stop.journals.front();
         if (!stop.died) break;
@@ -158,12 +158,19 @@ std::string LeaveCompleteJournal(const std::string& path) {
     return {};
 }
 
-TEST_F(Journal, IsOpenToTheUserAlone) {
-    TempDir dir;
-    const std::string journal = LeaveCompleteJournal(dir.path("db.dat"));
+// The journal folder is every user's, each user's journals his own (the
+// sticky bit keeps others from removing them); a journal holds contact data
+// and is open to no one who may not read the database.
+TEST_F(Journal, IsOpenToNoOneMoreThanTheDatabase) {
     const std::string folder = std::string(std::getenv("XDG_STATE_HOME")) + "/phonebook";
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    EXPECT_EQ(ModeOf(folder + "/" + journal), 0600u);
+    for (const mode_t mode : {0600u, 0640u, 0604u, 0666u}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const std::string journal = LeaveCompleteJournal(dir.path("db.dat"), mode);
+        EXPECT_EQ(ModeOf(folder), 01777u);
+        EXPECT_EQ(ModeOf(folder + "/" + journal), 0600u | (mode & 0044u));
+        ClearStateFolder();
+    }
 }
 
 // Putting the old content back writes the file: a reader needs the
