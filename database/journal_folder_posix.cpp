@@ -38,8 +38,7 @@ bool InGroup(uid_t uid, gid_t group) {
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
         groups.resize(static_cast<std::size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
-            return false;
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
     }
     groups.resize(static_cast<std::size_t>(count));
     return std::find(groups.begin(), groups.end(), group) != groups.end();
@@ -72,9 +71,8 @@ std::string JournalFolder() {
 bool UsableJournalFolder(const std::string& folder, bool create) {
     if (folder.empty()) return false;
     const std::string path = folder.substr(0, folder.size() - 1);
-    if (create && Calls().mkdir(path.c_str(), 01777) != 0 && errno != EEXIST &&
-        errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != EPERM &&
-        errno != EROFS) {
+    if (create && Calls().mkdir(path.c_str(), 01777) != 0 && errno != EEXIST && errno != ENOENT &&
+        errno != ENOTDIR && errno != EACCES && errno != EPERM && errno != EROFS) {
         // Refused for what the folder or its parent is, it is judged below;
         // any other failure is reported.
         ThrowErrno(errno);
