@@ -5,6 +5,8 @@
 #include <string>
 
 #include "database/io_error.h"
+#include "database/journal_error.h"
+#include "ui/error_explanations.h"
 #include "ui/error_report.h"
 
 namespace {
@@ -52,3 +54,13 @@ TEST(ErrorBoxText, AddsAFullStopByByteOrder) {
 }
 
 }  // namespace
+
+// A rewrite in place refused for want of a journal says why in Russian and
+// names the folder to mend.
+TEST(ErrorExplanation, AJournalFolderRefusalNamesTheFolder) {
+    const db::JournalUnavailable error("/var/tmp/phonebook");
+    const QString text = ui::ErrorExplanation(error);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("«/var/tmp/phonebook»"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("журнал"))) << text.toStdString();
+    EXPECT_EQ(ui::ErrorBoxText(error.what()), "File access denied.");
+}
