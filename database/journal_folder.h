@@ -44,7 +44,9 @@ std::string JournalOwnerTag();
 // Makes a new journal at `path`, open to its owner for writing and to those
 // who may read `database` for reading. A journal of this user's left there
 // is replaced; anything else at the name (a folder, a link, a socket,
-// another user's file) throws.
+// another user's file) throws. On Windows another user's file that lets us
+// write it is written over and stays his: it then counts only as far as he
+// may write the database (OwnerMayWrite).
 File CreateJournalFile(const std::string& path, const File& database);
 
 // Opens an existing journal for reading without following links; a closed

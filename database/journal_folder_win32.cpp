@@ -108,19 +108,15 @@ std::string JournalOwnerTag() {
 }
 
 File CreateJournalFile(const std::string& path, const File&) {
-    const std::wstring wide = WidePath(path);
-    for (int attempt = 0;; ++attempt) {
-        const HANDLE handle = Calls().createFile(
-            wide.c_str(), GENERIC_READ | GENERIC_WRITE, kJournalSharing, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return File(reinterpret_cast<File::Handle>(handle));
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS || attempt >= 100) throw IoError(static_cast<int>(error));
-        // A journal of ours left from before is settled already; what we may
-        // not remove (a folder, another user's file) is not ours.
-        if (!Calls().deleteFile(wide.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-            throw IoError(kAccessDenied);
-    }
+    // A journal of ours left from before is settled already and is made
+    // anew. What we may not write (a folder, another user's file) refuses
+    // the opening; another user's file he lets us write stays his, and
+    // counts only as far as he may write the database himself.
+    const HANDLE handle = Calls().createFile(
+        WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kJournalSharing, nullptr,
+        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw IoError(static_cast<int>(::GetLastError()));
+    return File(reinterpret_cast<File::Handle>(handle));
 }
 
 File OpenJournalFile(const std::string& path) {
