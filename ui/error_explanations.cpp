@@ -4,6 +4,7 @@
 
 #include "database/io_error.h"
 #include "database/journal_error.h"
+#include "settings/store_file_guard.h"
 
 namespace ui {
 namespace {
@@ -73,6 +74,13 @@ QString IoErrorExplanation(int code) {
 }
 
 QString ErrorExplanation(const std::exception& error) {
+    if (const auto* store = dynamic_cast<const settings::StoreNotAFileError*>(&error)) {
+        return QString::fromUtf8(
+                   "На месте файла настроек «%1» стоит не обычный файл (канал, сокет или "
+                   "устройство), и прочитать или записать настройки нельзя. Удалите или "
+                   "переименуйте его: программа создаст файл настроек заново.")
+            .arg(store->fileName());
+    }
     if (const auto* journal = dynamic_cast<const db::JournalUnavailable*>(&error)) {
         return JournalFolderExplanation(QString::fromUtf8(journal->folder()));
     }

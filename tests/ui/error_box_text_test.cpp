@@ -6,6 +6,7 @@
 
 #include "database/io_error.h"
 #include "database/journal_error.h"
+#include "settings/store_file_guard.h"
 #include "ui/error_explanations.h"
 #include "ui/error_report.h"
 
@@ -63,4 +64,15 @@ TEST(ErrorExplanation, AJournalFolderRefusalNamesTheFolder) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("«/var/tmp/phonebook»"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("журнал"))) << text.toStdString();
     EXPECT_EQ(ui::ErrorBoxText(error.what()), "File access denied.");
+}
+
+// Something other than a plain file at the settings file's place is named
+// in the explanation, with what to do about it.
+TEST(ErrorExplanation, ASettingsFileThatIsNoFileIsNamed) {
+    const settings::StoreNotAFileError error(
+        "Failed to get data for 'Path'", QStringLiteral("/home/u/.config/Software/Quilmaro.conf"));
+    const QString text = ui::ErrorExplanation(error);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("«/home/u/.config/Software/Quilmaro.conf»")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("не обычный файл"))) << text.toStdString();
 }
