@@ -18,6 +18,7 @@
 // Written over the system's calls on each platform, beside File.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,10 @@ std::vector<std::string> FolderNamesLike(const std::string& folder, const std::s
 // Whether the owner of `journal` may write `database`, by its permissions:
 // only then may the journal be put back into it.
 bool OwnerMayWrite(const File& journal, const File& database);
+
+// Whether the file that a journal was made for is certainly gone: nothing
+// at `path`, or another file (not that device and number). False when it
+// is there, or when it cannot be told.
+bool FileGone(const std::string& path, std::uint64_t device, std::uint64_t number);
 
 }  // namespace db::platform

@@ -186,6 +186,13 @@ bool OwnerMayWrite(const File& journal, const File& database) {
     return (mode & S_IWOTH) != 0;
 }
 
+bool FileGone(const std::string& path, std::uint64_t device, std::uint64_t number) {
+    struct stat status;
+    if (Calls().stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return static_cast<std::uint64_t>(status.st_dev) != device ||
+           static_cast<std::uint64_t>(status.st_ino) != number;
+}
+
 }  // namespace db::platform
 
 #endif  // !_WIN32

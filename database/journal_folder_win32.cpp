@@ -190,6 +190,25 @@ bool OwnerMayWrite(const File& journal, const File& database) {
     return (rights & FILE_WRITE_DATA) != 0;
 }
 
+bool FileGone(const std::string& path, std::uint64_t device, std::uint64_t number) {
+    // Attributes only: opens whatever the file's sharing is.
+    const HANDLE handle =
+        Calls().createFile(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = Calls().getFileInformation(handle, &information);
+    Calls().closeHandle(handle);
+    if (!known) return false;
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return information.dwVolumeSerialNumber != device || index != number;
+}
+
 }  // namespace db::platform
 
 #endif  // _WIN32

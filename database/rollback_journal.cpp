@@ -252,12 +252,42 @@ void Drop(const std::string& path) noexcept {
     }
 }
 
+// Removes the user's own journals whose files are gone or were replaced:
+// they can never be put back anywhere, and hold contact data. A journal of
+// a file still there waits for that file's next opening, which settles it.
+// Best effort.
+void RemoveOwnJournalsOfGoneFiles(const std::string& folder, const std::string& keep) {
+    const std::string end = "-" + JournalOwnerTag() + std::string(kJournalEnd);
+    for (const std::string& name : FolderNamesLike(folder, "", end)) {
+        if (name == keep) continue;
+        const std::string path = folder + name;
+        try {
+            File journal = OpenJournalFile(path);
+            if (!journal.IsOpen()) continue;
+            char header[kHeaderSize];
+            if (!ReadExactly(journal, 0, header, sizeof header) ||
+                std::string_view(header, kMagic.size()) != kMagic)
+                continue;
+            std::string file(
+                static_cast<std::size_t>(std::min<std::uint64_t>(GetNumber(header + 32), 1 << 16)),
+                '\0');
+            if (!ReadExactly(journal, kHeaderSize, file.data(), file.size())) continue;
+            if (!FileGone(file, GetNumber(header + 8), GetNumber(header + 16))) continue;
+            journal = File();
+            Drop(path);
+        } catch (const IoError&) {
+        }
+    }
+}
+
 }  // namespace
 
 RollbackJournal::RollbackJournal(File& file, const FileIdentity& identity) {
     const std::string folder = JournalFolder();
     if (!UsableJournalFolder(folder, true)) throw JournalUnavailable(Shown(folder));
-    path_ = folder + JournalStart(identity) + JournalOwnerTag() + std::string(kJournalEnd);
+    const std::string name = JournalStart(identity) + JournalOwnerTag() + std::string(kJournalEnd);
+    path_ = folder + name;
+    RemoveOwnJournalsOfGoneFiles(folder, name);
     try {
         journal_ = CreateJournalFile(path_, file);
     } catch (const IoError& error) {

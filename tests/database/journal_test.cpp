@@ -318,3 +318,69 @@ TEST_F(Journal, AStopWhilePuttingBackLeavesTheJournalForTheNextOpening) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing of a change stays in the journal folder: a journal of a file
+// changed since by someone else is stale and goes with the file's next
+// opening, the file left as it is; one of a file gone or replaced, which no
+// opening will ever settle, goes with the user's next rewrite in place of
+// any file. One of a file still there and unchanged waits for that file.
+TEST_F(Journal, NothingOfAChangeIsKeptForEver) {
+    const std::string other = "X\r\n9\r\n";
+    const struct {
+        const char* label;
+        std::function<void(const TempDir&, const std::string&)> after;
+        bool opened;  // the next opening is of the journal's file
+        std::string bytes;
+    } cases[] = {
+        {"changed since in place by another program",
+         [&](const TempDir&, const std::string& p) { WriteBytes(p, other, 0640); }, true, other},
+        {"removed", [](const TempDir&, const std::string& p) { ::unlink(p.c_str()); }, false, ""},
+        {"replaced by another file",
+         [&](const TempDir& dir, const std::string& p) {
+             WriteBytes(dir.path("new.dat"), other, 0640);
+             ASSERT_EQ(::rename(dir.path("new.dat").c_str(), p.c_str()), 0);
+         },
+         false, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        ASSERT_FALSE(LeaveCompleteJournal(path).empty());
+        c.after(dir, path);
+        if (c.opened) {
+            EXPECT_EQ(db::ReadAllContacts(path), db::ParseDatabaseBytes(other));
+        } else {
+            // Another database, rewritten in place.
+            const std::string another = dir.path("another.dat");
+            WriteBytes(another, kBefore, 0640);
+            FailingCalls calls(0);
+            calls.RefuseNewFiles(EACCES);
+            db::SortDatabaseFile(Bound(another));
+        }
+        EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+        if (Exists(path)) {
+            EXPECT_EQ(ReadBytes(path), c.bytes) << "the file is left as it is";
+        }
+    }
+}
+
+TEST_F(Journal, AJournalOfAnUnchangedFileWaitsForThatFile) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    ASSERT_FALSE(LeaveCompleteJournal(path).empty());
+    const std::string another = dir.path("another.dat");
+    WriteBytes(another, kBefore, 0640);
+    {
+        FailingCalls calls(0);
+        calls.RefuseNewFiles(EACCES);
+        db::SortDatabaseFile(Bound(another));
+    }
+    EXPECT_EQ(StateFolderEntries().size(), 1u);
+    EXPECT_EQ(db::ReadAllContacts(path), db::ParseDatabaseBytes(kBefore));
+    EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+}
+
+}  // namespace
