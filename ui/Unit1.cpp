@@ -17,6 +17,7 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
+#include "ui/change_note.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
@@ -107,6 +108,7 @@ void TForm1::ConnectEvents() {
     SetUpViewCommands();
     SetUpEditCommands();
     SetUpUndoCommands();
+    SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -133,6 +135,7 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ClearShownRows();
         StringGrid1->ShowListing(contacts);
+        changeNote_->Listed(true);
     }
     SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
 }
@@ -178,6 +181,7 @@ void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
     StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
+    changeNote_->Listed(false);
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -200,6 +204,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        changeNote_->Listed(false);
         ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
@@ -249,6 +254,7 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    changeNote_->Listed(false);
 }
 
 void TForm1::N8Click() {
