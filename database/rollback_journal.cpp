@@ -257,7 +257,11 @@ void Drop(const std::string& path) noexcept {
 // a file still there waits for that file's next opening, which settles it.
 // Best effort.
 void RemoveOwnJournalsOfGoneFiles(const std::string& folder, const std::string& keep) {
-    const std::string end = "-" + JournalOwnerTag() + std::string(kJournalEnd);
+    // Built in steps: GCC 12 at -O3 sees an overlap in "-" + tag that
+    // cannot be.
+    std::string end(1, '-');
+    end += JournalOwnerTag();
+    end += kJournalEnd;
     for (const std::string& name : FolderNamesLike(folder, "", end)) {
         if (name == keep) continue;
         const std::string path = folder + name;
