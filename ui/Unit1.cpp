@@ -6,6 +6,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
+#include "ui/file_filters.h"
 #include "ui/string_grid.h"
 #include "ui/unit1_search_keys.h"
 
@@ -34,6 +36,10 @@ const char* const kPhoneHeading = "Номер телефона";
 
 std::string FileSystemBytes(const QString& path) {
     return settings::FileNameBytes(path);
+}
+
+QString PathOf(const db::DatabaseFile& database) {
+    return settings::FileNameFromBytes(database.path());
 }
 
 QString CountText(const char* before, std::size_t count) {
@@ -213,10 +219,14 @@ void TForm1::N2Click() {
     StringGrid1->ClearShownRows();
 }
 
+// Both dialogs start where the database in use is; Save as proposes its
+// name.
 void TForm1::N3Click() {
-    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(PathOf(DatabaseFile())).absolutePath());
+    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
+        this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
     if (!chosen) return;
-    lastOpened_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
@@ -227,10 +237,11 @@ void TForm1::N3Click() {
 // the copy is on the disk: a failure on the way leaves the user's database
 // in sight, bound and remembered as before.
 void TForm1::N5Click() {
-    const std::optional<QString> chosen =
-        ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
+    const QString current = PathOf(DatabaseFile());
+    const std::optional<QString> chosen = ui::Dialogs::SaveFileName(
+        this, QStringLiteral("Сохранить базу как"), current, ui::DatabaseFilters(),
+        ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
-    lastSaved_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });

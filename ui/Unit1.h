@@ -163,8 +163,6 @@ private:
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
