@@ -45,6 +45,7 @@ packages=(
   wine64                                         # runs the tests and the installer
   fonts-liberation fonts-wine                    # fonts for Qt under Wine
   xvfb xauth x11-utils imagemagick               # the installed program on a screen
+  xdotool                                        # the wizard's pages, clicked through for pictures
 )
 missing=()
 for p in "${packages[@]}"; do

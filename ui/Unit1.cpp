@@ -38,8 +38,9 @@ std::string FileSystemBytes(const QString& path) {
     return settings::FileNameBytes(path);
 }
 
+// Empty while no database is bound.
 QString PathOf(const db::DatabaseFile& database) {
-    return settings::FileNameFromBytes(database.path());
+    return database.bound() ? settings::FileNameFromBytes(database.path()) : QString();
 }
 
 QString CountText(const char* before, std::size_t count) {
@@ -222,8 +223,9 @@ void TForm1::N2Click() {
 // Both dialogs start where the database in use is; Save as proposes its
 // name.
 void TForm1::N3Click() {
+    const QString current = PathOf(DatabaseFile());
     const QString folder =
-        QDir::toNativeSeparators(QFileInfo(PathOf(DatabaseFile())).absolutePath());
+        current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
         this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
     if (!chosen) return;

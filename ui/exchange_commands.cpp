@@ -74,9 +74,10 @@ ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(w
 // In the folder of the last file imported, or exported, or of the database;
 // with the filter of the last file's format, CSV the first time.
 bool ExchangeCommands::Import(db::Directory& database) {
-    const QString last = !lastImported_.isEmpty() ? lastImported_ : lastExported_;
-    const QString folder = QDir::toNativeSeparators(
-        QFileInfo(last.isEmpty() ? DatabasePath(database.File()) : last).absolutePath());
+    QString last = !lastImported_.isEmpty() ? lastImported_ : lastExported_;
+    if (last.isEmpty() && database.File().bound()) last = DatabasePath(database.File());
+    const QString folder =
+        last.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(last).absolutePath());
     const QString filter =
         lastImported_.isEmpty() ? kCsvFilter : FilterFitting(lastImported_, ImportFilters());
     const std::optional<QString> chosen =
