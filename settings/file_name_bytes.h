@@ -3,11 +3,6 @@
 // on Windows, where the file layer turns them into the UTF-16 of the wide
 // calls. QFile::encodeName on Windows gives the ANSI code page instead,
 // which cannot name every file there.
-//
-// On Windows a name goes in as the system writes it, with backslashes: Qt
-// and its dialogs give forward slashes, which the file calls take but which
-// the stored setting and every window would then show. A stored name with
-// forward slashes is read the same way, so it comes out with backslashes.
 #pragma once
 
 #include <QByteArray>
@@ -20,7 +15,7 @@ namespace settings {
 
 inline std::string FileNameBytes(const QString& name) {
 #ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(name).toUtf8().toStdString();
+    return name.toUtf8().toStdString();
 #else
     return QFile::encodeName(name).toStdString();
 #endif
@@ -31,6 +26,24 @@ inline QString FileNameFromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 #else
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+#endif
+}
+
+// A name as the system writes it: on Windows with backslashes, where Qt and
+// its dialogs give forward slashes, which the file calls take but which the
+// stored setting and every window would then show. The program binds,
+// stores and shows names in this form; a stored name with forward slashes
+// is still read, and comes out with backslashes. Elsewhere the bytes stay
+// as they are.
+inline std::string SystemFileNameBytes(const QString& name) {
+    return FileNameBytes(QDir::toNativeSeparators(name));
+}
+
+inline std::string SystemFileNameBytes(const std::string& bytes) {
+#ifdef Q_OS_WIN
+    return SystemFileNameBytes(FileNameFromBytes(bytes));
+#else
+    return bytes;
 #endif
 }
 

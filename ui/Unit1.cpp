@@ -35,7 +35,7 @@ const char* const kNameHeading = "Название организации, от�
 const char* const kPhoneHeading = "Номер телефона";
 
 std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
 }
 
 // Empty while no database is bound.
@@ -123,7 +123,7 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 // ---- handlers --------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    directory_.Bind(settings::ReadDatabasePath());
+    directory_.Bind(settings::SystemFileNameBytes(settings::ReadDatabasePath()));
     StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
     StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
     ShowAllContacts();

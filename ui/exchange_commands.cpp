@@ -24,7 +24,7 @@ namespace ui {
 namespace {
 
 std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
 }
 
 QString DatabasePath(const db::DatabaseFile& database) {

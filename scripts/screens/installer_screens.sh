@@ -65,9 +65,28 @@ LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   echo "$out/installer-5-installing.png"
   sleep 6
   page "$setup" installer-6-finish
-  # Leave the program unstarted: the run box is taken off first.
-  xdotool windowactivate --sync "$setup" key space key Return 2>/dev/null || true
-  wait
+  # "Готово" with "Запустить «Телефонный справочник»" ticked starts it.
+  next "$setup"
+  main=$(window "Телефонный справочник")
+  sleep 3
+  # The file menu open, then the question before a deletion.
+  xdotool mousemove --window "$main" 22 10 click 1
+  sleep 1.5
+  import -window root -trim +repage "$out/installed-menu.png"
+  echo "$out/installed-menu.png"
+  xdotool key Escape
+  sleep 0.5
+  xdotool mousemove --window "$main" 300 145 click 1
+  sleep 0.5
+  xdotool mousemove --window "$main" 805 583 click 1
+  window "Удаление" >/dev/null
+  sleep 1.5
+  import -window root -trim +repage "$out/installed-message.png"
+  echo "$out/installed-message.png"
+  xdotool key Escape
+  sleep 0.5
+  wineserver -k || true
+  sleep 1
 
   wine64 "C:\\Program Files\\Phonebook\\Uninstall.exe" &
   remove=$(window "Удаление программы «Телефонный справочник»")
