@@ -29,14 +29,14 @@ wine64 reg add 'HKCU\Software\Quilmaro' /v Path /t REG_SZ /d 'C:\base.dat' /f >/
 wineserver -k
 wineserver -w
 
-LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1400x1050x24" bash -c '
   set -euo pipefail
   installer=$1 out=$2
   # window TITLE: the id of the shown window of that title, once there.
   window() {
     local id=
     for _ in $(seq 120); do
-      id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1) || true
+      id=$(xdotool search --onlyvisible --name "^$1 *\$" 2>/dev/null | tail -1) || true
       [[ -n $id ]] && { echo "$id"; return 0; }
       sleep 0.5
     done
