@@ -18,6 +18,7 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
+#include "ui/change_note.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
@@ -114,6 +115,7 @@ void TForm1::ConnectEvents() {
     SetUpViewCommands();
     SetUpEditCommands();
     SetUpUndoCommands();
+    SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -140,6 +142,7 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ClearShownRows();
         StringGrid1->ShowListing(contacts);
+        changeNote_->Listed(true);
     }
     SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
 }
@@ -185,6 +188,7 @@ void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
     StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
+    changeNote_->Listed(false);
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -207,6 +211,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        changeNote_->Listed(false);
         ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
@@ -262,6 +267,7 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    changeNote_->Listed(false);
 }
 
 void TForm1::N8Click() {
