@@ -204,7 +204,8 @@ void BM_AddContact(benchmark::State& state) {
                                 "(812) 555-01-23"};
         db::Directory directory = Bound(s);
         for (auto _ : st) {
-            benchmark::DoNotOptimize(directory.Add(added).size());
+            directory.Add(added);
+            benchmark::DoNotOptimize(directory.contacts().size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -216,7 +217,8 @@ void BM_DeleteContacts(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
         for (auto _ : st) {
-            benchmark::DoNotOptimize(directory.Delete(s.middleName).size());
+            directory.Delete(s.middleName);
+            benchmark::DoNotOptimize(directory.contacts().size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -236,7 +238,7 @@ void BM_UndoAddContact(benchmark::State& state) {
             st.PauseTiming();
             directory.Add(added);
             st.ResumeTiming();
-            if (directory.Undo() != db::Directory::StepResult::Done) {
+            if (!directory.Undo().done()) {
                 st.SkipWithError("undo refused");
                 break;
             }

@@ -22,10 +22,6 @@ void AddContact(const DatabaseFile& file, const Contact& contact);
 // for whoever wants to take them back out again.
 ContactList AddContacts(const DatabaseFile& file, const ContactList& contacts, bool skipExisting);
 
-// For each of `incoming`, whether `existing` holds a contact with the same
-// name and phone, byte for byte.
-std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming);
-
 // Removes every contact whose name equals `name` byte for byte, keeping the
 // order of the others; the file is rewritten even when nothing matched.
 void DeleteContacts(const DatabaseFile& file, std::string_view name);

@@ -49,19 +49,19 @@ ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform:
     return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);
 }
 
-Directory::StepResult Directory::Undo() {
+ChangeResult Directory::Undo() {
     return TakeStep(true);
 }
 
-Directory::StepResult Directory::Redo() {
+ChangeResult Directory::Redo() {
     return TakeStep(false);
 }
 
 // One read and, when the file holds what the step expects, one replace,
 // the file held throughout as for a change; contacts() is then listed from
 // the content written, or from the content read when the step is refused.
-Directory::StepResult Directory::TakeStep(bool undo) {
-    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return StepResult::Nothing;
+ChangeResult Directory::TakeStep(bool undo) {
+    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return ChangeResult::NothingToDo();
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     // A buffer of its own, given back at the end: the list keeps the
@@ -76,7 +76,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
     const ChangeHistory::Step step =
         undo ? history_.Undo(content, write) : history_.Redo(content, write);
     ListContent(content);
-    if (step != ChangeHistory::Step::Done) return StepResult::Refused;
+    if (step != ChangeHistory::Step::Done) return ChangeResult::Refusal();
     // The first contact whose bytes reach past the point where the step
     // began to change the file.
     const std::uint64_t from = history_.LastStepFrom();
@@ -89,8 +89,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
         else
             last = middle;
     }
-    stepContact_ = first;
-    return StepResult::Done;
+    return ChangeResult::Made(first);
 }
 
 void Directory::ListContent(ByteBuffer& bytes) {

@@ -131,7 +131,7 @@ private:
     void ConnectTableSettings();
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
-    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
     void SetUpEditCommands();

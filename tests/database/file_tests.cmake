@@ -7,6 +7,7 @@ add_executable(database_file_tests
   add_contacts_test.cpp
   undo_test.cpp
   directory_shown_test.cpp
+  change_result_test.cpp
   locking_test.cpp
   io_error_test.cpp
   state_folder.cpp
