@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
-#include <type_traits>
 
 #include "database/database_io_steps.h"
 #include "database/file_platform.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 #include "database/selection_sort.h"
 #include "database/written_form.h"
 
 namespace db {
 
 namespace {
-
-constexpr std::size_t kCountChunk = 256 * 1024;
 
 // The contacts as they read after `contact` is appended behind the data of
 // `bytes`: a missing line end mended, a byte 26 that ends the data cut
@@ -211,24 +208,8 @@ IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_vi
 std::size_t Directory::Count() const {
     platform::File file = platform::OpenForReading(file_.path());
     RecordParser parser;
-    auto chunk = std::make_unique_for_overwrite<char[]>(kCountChunk);
-    std::uint64_t offset = 0;
     std::size_t count = 0;
-    std::string_view name, phone;
-    for (;;) {
-        const RecordParser::Step step = parser.Next(name, phone);
-        if (step == RecordParser::Step::Record) {
-            ++count;
-            continue;
-        }
-        if (step == RecordParser::Step::End) break;
-        const std::size_t n = file.ReadAt(offset, chunk.get(), kCountChunk);
-        offset += n;
-        if (n == 0)
-            parser.FinishInput();
-        else
-            parser.Feed({chunk.get(), n});
-    }
+    ForEachRecord(file, parser, [&count](std::string_view, std::string_view) { ++count; });
     file.Close();
     return count;
 }

@@ -4,27 +4,9 @@
 
 #include "database/directory.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 
 namespace db {
-
-namespace {
-
-// Reads the whole open file into `bytes`, from its start.
-void ReadWholeFile(platform::File& file, ByteBuffer& bytes) {
-    // One byte more than the size, so that a file that grew since is seen
-    // to go on and is read to its end all the same.
-    bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
-        const std::size_t n = file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
-        if (n == 0) break;
-        filled += n;
-        bytes.Resize(filled);
-    }
-}
-
-}  // namespace
 
 Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
     // A file in the written form is the list's own buffer; any other file's
@@ -98,12 +80,7 @@ void Directory::ListContent(ByteBuffer& bytes) {
     if (contacts_.IndexWrittenForm()) return;
     // Any other content is read by the rules, as a read of the file would.
     storage.swap(bytes);
-    contacts_.clear();
-    contacts_.reserve(bytes.size(), bytes.size() / 32 + 1);
-    RecordParser parser;
-    parser.Feed(bytes.view());
-    parser.FinishInput();
-    ParseRecordsInto(parser, contacts_);
+    ParseDatabaseBytes(bytes.view(), contacts_);
 }
 
 }  // namespace db
