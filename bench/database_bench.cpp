@@ -27,13 +27,13 @@
 #include <string_view>
 
 #include "bench/sample_contacts.h"
-#include "database/contact_edit.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/search.h"
 #include "database/selection_sort.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

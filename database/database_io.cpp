@@ -10,23 +10,6 @@
 
 namespace db {
 
-std::uint64_t ReadRecords(platform::File& file, RecordParser& parser, ContactList* contacts,
-                          bool finish) {
-    const AtFileEnd atEnd = finish ? AtFileEnd::Finish : AtFileEnd::Stop;
-    if (contacts == nullptr)
-        return ForEachRecord(
-            file, parser, [](std::string_view, std::string_view) {}, atEnd);
-    const std::uint64_t size = file.Size();
-    contacts->reserve(static_cast<std::size_t>(size),
-                      static_cast<std::size_t>(size / kBytesPerRecordGuess + 1));
-    return ForEachRecord(
-        file, parser,
-        [contacts](std::string_view name, std::string_view phone) {
-            contacts->push_back(name, phone);
-        },
-        atEnd);
-}
-
 namespace {
 
 // Each contact's bytes in the list are its two lines in the written form,
@@ -138,14 +121,6 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts) {
     std::memmove(bytes.data() + lead, bytes.data(), size);
     ParseDatabaseBytes(std::string_view(bytes.data() + lead, size), contacts, true);
     return false;
-}
-
-void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts) {
-    RewriteDatabase(file.path(), contacts);
-}
-
-void RewriteDatabase(const std::string& path, const ContactList& contacts) {
-    ReplaceContents(path, contacts, nullptr);
 }
 
 void CreateEmptyDatabase(const std::string& path) {

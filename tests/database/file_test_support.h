@@ -32,7 +32,6 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact_edit.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
@@ -42,7 +41,9 @@
 #include "database/file_posix.h"
 #endif
 #include "database/io_error.h"
+#include "tests/database/contact_edit.h"
 #include "tests/database/reference_operations.h"
+#include "tests/database/rewrite_database.h"
 
 namespace db {
 // Failures print the fields as text, not the object's bytes.

@@ -31,6 +31,6 @@ else()
     left_files_test.cpp
   )
 endif()
-target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
+target_link_libraries(database_file_tests PRIVATE phonebook_database_support GTest::gtest_main)
 phonebook_warnings(database_file_tests)
 gtest_discover_tests(database_file_tests DISCOVERY_TIMEOUT 60)

@@ -1,4 +1,4 @@
-#include "database/contact_edit.h"
+#include "tests/database/contact_edit.h"
 
 #include "database/directory.h"
 

@@ -1,4 +1,6 @@
-// The ways the database changes.
+// The directory's additions and deletion on a file named once, for the tests
+// that check them against the plain reference operations: each makes a
+// directory of its own for the one change.
 #pragma once
 
 #include <cstddef>
