@@ -32,13 +32,6 @@ void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactLi
     ParseRecordsInto(parser, contacts);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
-                                       error) &&
-           !error;
-}
-
 // Whether the list holds the contact where a listing showed it.
 bool StillThere(const ContactList& contacts, const ShownContact& shown) {
     return shown.position < contacts.size() &&
@@ -218,7 +211,7 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
                                         const std::function<bool()>& confirmReplace,
                                         const std::function<void()>& remember) {
     const std::string& source = file_.path();
-    if (SameFile(source, path)) {
+    if (platform::SameFile(source, path)) {
         // Its own copy: held from the read to the replace, like an addition.
         ReadChangeReplace([](bool) { return ChangeResult::Made(); });
         remember();

@@ -434,6 +434,35 @@ std::filesystem::path FileSystemPath(const std::string& path) {
     }
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    // No access asked, so that no holder's sharing keeps the question out;
+    // a folder opens only with backup semantics.
+    const auto open = [](const std::string& path) {
+        try {
+            return ::CreateFileW(WidePath(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        } catch (const IoError&) {
+            return INVALID_HANDLE_VALUE;
+        }
+    };
+    const auto identity = [](HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+        return handle != INVALID_HANDLE_VALUE &&
+               ::GetFileInformationByHandle(handle, &information) != 0;
+    };
+    const HANDLE first = open(a);
+    const HANDLE second = open(b);
+    BY_HANDLE_FILE_INFORMATION one;
+    BY_HANDLE_FILE_INFORMATION other;
+    const bool same = identity(first, one) && identity(second, other) &&
+                      one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+                      one.nFileIndexHigh == other.nFileIndexHigh &&
+                      one.nFileIndexLow == other.nFileIndexLow;
+    if (first != INVALID_HANDLE_VALUE) ::CloseHandle(first);
+    if (second != INVALID_HANDLE_VALUE) ::CloseHandle(second);
+    return same;
+}
+
 void IgnoreFileSizeSignal() {
     // Windows has no file size signal.
 }

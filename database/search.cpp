@@ -19,7 +19,6 @@ namespace db {
 
 namespace {
 
-constexpr unsigned char kBackspace = 8;
 #if defined(__SSE2__)
 using scan::Load;
 using scan::LoadShort;
