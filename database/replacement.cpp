@@ -44,7 +44,10 @@ std::string NewFileStart(const std::string& folder, const std::string& name) {
     const std::size_t fixed = PathUnits(folder) + 2 + kTagDigits + kTemporaryEnd.size();
     const std::size_t most = MaxPathUnits();
     const std::size_t room = fixed >= most ? 0 : std::min<std::size_t>(200, most - fixed);
-    return "." + CutName(name, room) + ".";
+    std::string start = ".";
+    start.append(CutName(name, room));
+    start.push_back('.');
+    return start;
 }
 
 bool IsNewFileOf(const std::string& entry, const std::string& start, std::string_view end) {
