@@ -9,4 +9,6 @@ add_library(phonebook_database_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/contact_reader.cpp
 )
 target_link_libraries(phonebook_database_support PUBLIC phonebook_database)
+# Its headers are included from the repository root, as every support header.
+target_include_directories(phonebook_database_support PRIVATE ${PROJECT_SOURCE_DIR})
 phonebook_warnings(phonebook_database_support)
