@@ -80,7 +80,7 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
     ByteBuffer& bytes = contacts.StorageForReading();
     scan::WrittenFormCheck check;
     try {
-        ReadWholeFile(file, bytes, 0, &check);
+        ReadWholeFile(file, bytes, nullptr, &check);
     } catch (...) {
         contacts.clear();
         throw;
@@ -98,8 +98,7 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts) {
     ByteBuffer& bytes = contacts.StorageForReading();
     scan::WrittenFormCheck check;
     try {
-        ReadWholeFile(file, bytes, RoomToParseInPlace(static_cast<std::size_t>(file.Size())),
-                      &check);
+        ReadWholeFile(file, bytes, RoomToParseInPlace, &check);
     } catch (...) {
         contacts.clear();
         throw;

@@ -46,10 +46,21 @@ void CheckFields(const Contact& contact) {
         throw FieldRefused();
 }
 
-// The first of the contacts equal to `contact`, where an addition shows it.
-std::optional<std::size_t> FirstEqual(const ContactList& contacts, const Contact& contact) {
-    for (std::size_t i = 0; i < contacts.size(); ++i)
-        if (contacts.name(i) == contact.name && contacts.phone(i) == contact.phone) return i;
+// The first of the contacts equal to `contact`, where an addition shows it,
+// in a list sorted by name: found by halves among the names, then among
+// the phones of the equal names.
+std::optional<std::size_t> FirstEqualInSorted(const ContactList& contacts, const Contact& contact) {
+    std::size_t first = 0;
+    std::size_t last = contacts.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (contacts.name(middle) < std::string_view(contact.name))
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    for (std::size_t i = first; i < contacts.size() && contacts.name(i) == contact.name; ++i)
+        if (contacts.phone(i) == contact.phone) return i;
     return std::nullopt;
 }
 
@@ -114,7 +125,7 @@ ChangeResult Directory::Add(const Contact& contact) {
         else
             ParseWithAppended(spare_.view(), contact, contacts_);
         SelectionSortByName(contacts_);
-        return ChangeResult::Made(FirstEqual(contacts_, contact), 1);
+        return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
     });
 }
 

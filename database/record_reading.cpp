@@ -4,11 +4,12 @@
 
 namespace db {
 
-void ReadWholeFile(platform::File& file, ByteBuffer& bytes, std::size_t extraRoom,
-                   scan::WrittenFormCheck* check) {
+void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
+                   std::size_t (*extraRoom)(std::size_t size), scan::WrittenFormCheck* check) {
     // One byte more than the size, so that a file that grew since is seen
     // to go on and is read to its end all the same.
-    bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1 + extraRoom);
+    const auto size = static_cast<std::size_t>(file.Size());
+    bytes.ReserveDiscarding(size + 1 + (extraRoom != nullptr ? extraRoom(size) : 0));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());

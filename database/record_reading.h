@@ -82,10 +82,12 @@ std::uint64_t ForEachChunk(platform::File& file, std::uint64_t offset, OnChunk&&
     }
 }
 
-// Reads the whole open file into `bytes` from its start, with `extraRoom`
-// bytes of room beyond its size (only address space until used). Each
-// chunk goes to `check` while it is still in the cache, when there is one.
-void ReadWholeFile(platform::File& file, ByteBuffer& bytes, std::size_t extraRoom = 0,
+// Reads the whole open file into `bytes` from its start, with the room
+// `extraRoom(size)` gives beyond its size (only address space until used).
+// Each chunk goes to `check` while it is still in the cache, when there is
+// one.
+void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
+                   std::size_t (*extraRoom)(std::size_t size) = nullptr,
                    scan::WrittenFormCheck* check = nullptr);
 
 }  // namespace db

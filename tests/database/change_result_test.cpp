@@ -49,6 +49,22 @@ TEST(ChangeResult, SaysWhatHappenedAndWhichContactToShow) {
     EXPECT_EQ(ReadBytes(path), "B\r\n2\r\nC\r\n3\r\n");
 }
 
+// Among equal contacts the one shown is the first of them, as the table
+// would find it row by row.
+TEST(ChangeResult, AnAdditionShowsTheFirstOfTheEqualContacts) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "B\r\n2\r\nA\r\n1\r\nB\r\n1\r\nB\r\n2\r\nC\r\n3\r\nB\r\n2\r\n");
+    db::Directory directory;
+    directory.Bind(path);
+    const db::ChangeResult result = directory.Add({"B", "2"});
+    const db::ContactList& written = directory.contacts();
+    std::size_t first = 0;
+    while (first < written.size() && written.at(first) != Contact{"B", "2"}) ++first;
+    EXPECT_EQ(result.shown, first);
+    EXPECT_EQ(directory.Add({"", ""}).shown, 0u);
+}
+
 // A field holding a line end or a byte 26, written raw, would read back as
 // other contacts: every change that writes fields refuses it before it
 // touches the file, whatever the window's boxes let through.
