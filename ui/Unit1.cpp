@@ -161,14 +161,17 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    ListContacts(directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())}));
+    directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
+    ListContacts(directory_.contacts());
 }
 
 void TForm1::BitBtn2Click() {
-    if (ConfirmDelete())
-        ListContacts(directory_.Delete(DeletedName()));
-    else
+    if (ConfirmDelete()) {
+        directory_.Delete(DeletedName());
+        ListContacts(directory_.contacts());
+    } else {
         ShowAllContacts();
+    }
 }
 
 bool TForm1::ConfirmDelete() {

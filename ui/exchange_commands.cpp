@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database/database_io.h"
+#include "database/file_platform.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
@@ -31,10 +32,9 @@ QString DatabasePath(const db::DatabaseFile& database) {
     return settings::FileNameFromBytes(database.path());
 }
 
-// Both name one existing file, also through links.
+// Both name one existing file, also through links: the core's answer.
 bool IsSameFile(const QString& a, const QString& b) {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    return db::platform::SameFile(FileSystemBytes(a), FileSystemBytes(b));
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {

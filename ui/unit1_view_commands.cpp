@@ -187,6 +187,7 @@ void TForm1::SortDatabaseClick() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     // The history keeps what the rewrite replaced, for "Отменить".
-    ListContacts(directory_.Sort());
+    directory_.Sort();
+    ListContacts(directory_.contacts());
     ShowDatabaseForm();
 }
