@@ -135,7 +135,7 @@ private:
     // The note of another copy's change to the listed database
     // (unit1_change_note.cpp).
     void SetUpChangeNote();
-    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
     void SetUpEditCommands();
@@ -167,8 +167,6 @@ private:
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
