@@ -4,7 +4,8 @@
 //       and deletes every second one again; a database another writer holds
 //       ("I/O error 32.") is tried again, as a user would.
 //   share_writer crash PATH FIRST   the crash test's operations from FIRST on
-//       without pause, each number written on a line once it has returned.
+//       without pause (a held database tried again), each number written on
+//       a line once it has returned.
 //   share_writer base PATH   writes the crash test's contacts before its
 //       first operation, the add-delete writers' start too.
 //   share_writer check PATH DONE    exit 0 when the database holds the
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,11 +29,12 @@
 #include <string>
 #include <thread>
 
-#include "database/contact_edit.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/io_error.h"
+#include "tests/database/contact_edit.h"
 #include "tests/database/crash_operations.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 
@@ -68,7 +71,8 @@ int AddDelete(const std::string& path, long writer, long count) {
     long held = 0;
     for (long k = 1; k <= count; ++k) {
         held += UntilFree([&] { db::AddContact(file, Own(writer, k)); });
-        if (k % 2 == 0) held += UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); });
+        if (k % 2 == 0)
+            held += UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); });
     }
     std::printf("writer %ld: %ld added, %ld deleted, held by another %ld times\n", writer, count,
                 count / 2, held);
@@ -78,7 +82,7 @@ int AddDelete(const std::string& path, long writer, long count) {
 [[noreturn]] void Crash(const std::string& path, long first) {
     for (long i = first;; ++i) {
         try {
-            crashtest::Run(i, path);
+            UntilFree([&] { crashtest::Run(i, path); });
         } catch (const db::IoError& error) {
             std::fprintf(stderr, "operation %ld: %s\n", i, error.what());
             std::_Exit(100);
@@ -140,7 +144,59 @@ int Lock(int fd, int command) {
     return ::fcntl(fd, command, &lock);
 }
 
+// Rounds of one create at the same moment through each client: in how many
+// did both succeed.
+template <class Create>
+int BothWon(const std::string& one, const std::string& two, Create create, int rounds) {
+    int both = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int pipes[2];
+        if (::pipe(pipes) != 0) return -1;
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = ::fork();
+            if (children[c] == 0) {
+                char go;
+                ::close(pipes[1]);
+                if (::read(pipes[0], &go, 1) < 0) std::_Exit(3);
+                std::_Exit(create(c == 0 ? one : two) ? 0 : 1);
+            }
+        }
+        ::close(pipes[0]);
+        ::close(pipes[1]);  // both start at once
+        int won = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++won;
+        }
+        if (won == 2) ++both;
+        ::rmdir(one.c_str());
+        ::unlink(one.c_str());
+        for (int i = 0; i < 100 && (::access(one.c_str(), F_OK) == 0); ++i) ::usleep(2000);
+    }
+    return both;
+}
+
 int Probe(const std::string& one, const std::string& two) {
+    constexpr int kRounds = 40;
+    const std::string race1 = one + ".race", race2 = two + ".race";
+    const int excl = BothWon(
+        race1, race2,
+        [](const std::string& path) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0;
+        },
+        kRounds);
+    const int dirs = BothWon(
+        race1, race2, [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; },
+        kRounds);
+    std::printf(
+        "exclusive creates at the same moment through both clients, %d rounds: both made "
+        "the file in %d, both made the folder (mkdir) in %d\n",
+        kRounds, excl, dirs);
+
     ::unlink(one.c_str());
     const int a = ::open(one.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     const int again = ::open(two.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -159,8 +215,7 @@ int Probe(const std::string& one, const std::string& two) {
                 ::flock(b, LOCK_EX | LOCK_NB) == 0 ? "ALSO TAKEN (local to each client)"
                                                    : std::strerror(errno));
     std::printf("write + fsync: %s; ftruncate: %s\n",
-                Outcome(::write(a, "1234", 4) == 4 ? ::fsync(a) : -1),
-                Outcome(::ftruncate(a, 2)));
+                Outcome(::write(a, "1234", 4) == 4 ? ::fsync(a) : -1), Outcome(::ftruncate(a, 2)));
     ::close(a);
     const std::string fresh = one + ".new";
     int n = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
