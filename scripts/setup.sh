@@ -17,6 +17,7 @@ packages=(
   desktop-file-utils                             # checks the desktop entry
   appstream                                      # checks the AppStream metainfo
   poppler-utils                                  # renders and reads the printed list in tests
+  samba smbclient smbnetfs                       # a database on a real file server in tests
 )
 if [[ "${1:-}" == "--screens" ]]; then
   packages+=(xvfb x11-apps imagemagick)

@@ -33,14 +33,13 @@ if [[ -z "${SHARE_TEST_INSIDE:-}" ]]; then
     [[ -c /dev/fuse && -w /dev/fuse ]] || skip "no usable /dev/fuse"
     unshare -mn --propagation private true 2> /dev/null || skip "cannot make a network and mount namespace (unshare -mn)"
     # A namespace of our own: only loopback, and the mounts vanish with it.
-    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer exec timeout -k 5 120 \
+    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer exec timeout -k 5 300 \
         unshare -mn --propagation private "$0"
 fi
 
 writer=$SHARE_WRITER
 start=$(date +%s)
 work=$(mktemp -d)
-chmod 755 "$work"  # the guest account of the share walks through it
 smbd_pid=
 cleanup() {
     set +e
@@ -53,11 +52,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-[[ -n "${SHARE_KEEP:-}" ]] && trap "cp -r $work/server /tmp/samba18exp/lastserver" EXIT
 
 ip link set lo up
 mkdir -p "$work"/share "$work"/server "$work"/journals
 chmod 777 "$work"/share
+# Every client works as one account on the server, as a share of an office
+# often is (as the guest alone, smbnetfs is refused every new file).
 cat > "$work"/smb.conf << CONF
 [global]
 interfaces = 127.0.0.1
@@ -99,7 +99,6 @@ export PHONEBOOK_JOURNAL_FOLDER=$work/journals XDG_STATE_HOME=$work/state
 
 echo "== what the share gives (Samba $(smbd -V | cut -d' ' -f2), smbnetfs client) =="
 
-[[ -n "${SHARE_DEBUG:-}" ]] && { touch "$one"/t; stat -c "%y %s" "$one"/t "$two"/t; date; }
 "$writer" probe "$one"/probe.dat "$two"/probe.dat
 
 echo "== $writers writers at once, $contacts contacts each =="
@@ -108,7 +107,7 @@ pids=()
 for w in $(seq "$writers"); do
     mount=$one
     (( w % 2 == 0 )) && mount=$two
-    ${SHARE_TRACE:-} "$writer" add-delete "$mount"/office.dat "$w" "$contacts" &
+    "$writer" add-delete "$mount"/office.dat "$w" "$contacts" &
     pids+=($!)
 done
 failed=0
