@@ -97,12 +97,12 @@ two=$work/client2/127.0.0.1/office
 for _ in $(seq 50); do [[ -d "$one" && -d "$two" ]] && break; sleep 0.1; done
 export PHONEBOOK_JOURNAL_FOLDER=$work/journals XDG_STATE_HOME=$work/state
 
-echo "== what the share gives (Samba $(smbd -V | cut -d' ' -f2), smbnetfs client) =="
+echo "== what the share gives (Samba $(smbd -V | cut -d' ' -f2), smbnetfs client) == ($(( $(date +%s) - start )) s)"
 
 "$writer" probe "$one"/probe.dat "$two"/probe.dat
 
-echo "== $writers writers at once, $contacts contacts each =="
-"$writer" base "$one"/office.dat
+echo "== $writers writers at once, $contacts contacts each == ($(( $(date +%s) - start )) s)"
+: > "$one"/office.dat
 pids=()
 for w in $(seq "$writers"); do
     mount=$one
@@ -116,7 +116,7 @@ for p in "${pids[@]}"; do wait "$p" || failed=1; done
 lost_writers=0
 "$writer" expect "$two"/office.dat "$writers" "$contacts" || lost_writers=1
 
-echo "== kill -9 of a writer at random moments =="
+echo "== kill -9 of a writer at random moments == ($(( $(date +%s) - start )) s)"
 rounds=0 torn=0 seen_torn=0 next=1
 "$writer" base "$one"/crash.dat
 deadline=$(( $(date +%s) + kill_seconds ))

@@ -7,11 +7,12 @@
 //       without pause (a held database tried again), each number written on
 //       a line once it has returned.
 //   share_writer base PATH   writes the crash test's contacts before its
-//       first operation, the add-delete writers' start too.
+//       first operation.
 //   share_writer check PATH DONE    exit 0 when the database holds the
 //       contacts after operation DONE, 1 after DONE + 1, 2 for anything else.
 //   share_writer expect PATH WRITERS COUNT   counts the contacts of the
-//       add-delete writers lost and doubled; exit 0 when both are 0.
+//       add-delete writers (started on an empty database) lost and
+//       doubled; exit 0 when both are 0.
 //   share_writer probe FILE1 FILE2   one file seen through two clients: what
 //       the share gives for locks, exclusive creates, renames and fsync.
 #include <fcntl.h>
@@ -59,7 +60,7 @@ long UntilFree(Change change) {
         } catch (const db::IoError& error) {
             if (error.code() != db::kSharingViolation) throw;
             if (held > 20000) throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % 5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 + std::rand() % 20));
         }
     }
 }
@@ -125,7 +126,7 @@ int Expect(const std::string& path, long writers, long count) {
             if (n > 1) doubled += n - 1;
             if (k % 2 == 1 && n > 0) ++deletedBack;
         }
-    if (read.size() != static_cast<std::size_t>(crashtest::kBaseContacts + writers * (count / 2)))
+    if (read.size() != static_cast<std::size_t>(writers * (count / 2)))
         ++doubled;
     std::printf("contacts %zu, lost %ld, doubled %ld, deleted yet there %ld\n", read.size(), lost,
                 doubled, deletedBack);
