@@ -1,8 +1,8 @@
 // The main window's controller: its start-up, the wiring of its controls
 // and menus to the handlers, and the handlers of the search, the table, the
 // add and delete panel and the "Фаил" and "Справка" menus. How the window is
-// built is in unit1_layout.cpp; the view and the exchange commands have
-// files of their own.
+// built is in unit1_layout.cpp; the other handlers hand their work to the
+// command groups.
 #include "ui/Unit1.h"
 
 #include <QAction>
@@ -19,9 +19,14 @@
 #include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
+#include "ui/edit_commands.h"
 #include "ui/error_report.h"
+#include "ui/exchange_commands.h"
+#include "ui/found_text_delegate.h"
+#include "ui/search_key_filter.h"
 #include "ui/string_grid.h"
-#include "ui/unit1_search_keys.h"
+#include "ui/undo_commands.h"
+#include "ui/view_commands.h"
 
 namespace {
 
@@ -60,26 +65,42 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4)
     }
 }
 
+void TForm1::MakeCommands() {
+    const auto listChanged = [this] { ListContacts(directory_.contacts()); };
+    view_ = new ui::ViewCommands(this, StringGrid1, note_, directory_, listChanged);
+    edit_ = new ui::EditCommands(this, StringGrid1, note_, directory_, listChanged);
+    undo_ = new ui::UndoCommands(this, StringGrid1, note_, directory_, listChanged,
+                                 [this] { view_->DatabaseChanged(); });
+    exchange_ = new ui::ExchangeCommands(this);
+    foundText_ = new ui::FoundTextDelegate(StringGrid1);
+}
+
 void TForm1::ConnectEvents() {
-    const auto on = [this](const char* name, void (TForm1::*handler)()) {
-        QAction* action = findChild<QAction*>(QString::fromLatin1(name));
+    MakeCommands();
+    const auto on = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunEvent([&] { (this->*handler)(); }); });
     };
-    on("N2", &TForm1::N2Click);
-    on("N3", &TForm1::N3Click);
-    on("N5", &TForm1::N5Click);
-    on("N6", &TForm1::N6Click);
-    on("N8", &TForm1::N8Click);
-    on("N21", &TForm1::N21Click);
-    on("N22", &TForm1::N22Click);
-    on("N23", &TForm1::N23Click);
-    on("N15", &TForm1::N15Click);
-    on("N16", &TForm1::N16Click);
-    on("N4", &TForm1::N4Click);
-    on("N10", &TForm1::N10Click);
-    on("N12", &TForm1::N12Click);
-    on("N13", &TForm1::N13Click);
+    on(N2, &TForm1::N2Click);
+    on(N3, &TForm1::N3Click);
+    on(N5, &TForm1::N5Click);
+    on(N6, &TForm1::N6Click);
+    on(N8, &TForm1::N8Click);
+    on(N21, &TForm1::N21Click);
+    on(N22, &TForm1::N22Click);
+    on(N23, &TForm1::N23Click);
+    on(N15, &TForm1::N15Click);
+    on(N16, &TForm1::N16Click);
+    on(N4, &TForm1::N4Click);
+    on(N10, &TForm1::N10Click);
+    on(N12, &TForm1::N12Click);
+    on(N13, &TForm1::N13Click);
+    on(N17, &TForm1::N17Click);
+    on(N18, &TForm1::N18Click);
+    on(N19, &TForm1::N19Click);
+    on(N25, &TForm1::N25Click);
+    on(N26, &TForm1::N26Click);
+    ui::EditOnDoubleClick(StringGrid1, [this] { RunEvent([this] { N19Click(); }); });
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn2Click(); }); });
@@ -104,9 +125,6 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
-    SetUpViewCommands();
-    SetUpEditCommands();
-    SetUpUndoCommands();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -155,17 +173,10 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::BitBtn2Click() {
-    if (ConfirmDelete())
+    if (ui::ConfirmDelete(this))
         ListContacts(directory_.Delete(DeletedName()));
     else
         ShowAllContacts();
-}
-
-bool TForm1::ConfirmDelete() {
-    return ui::Dialogs::Ask(this, QStringLiteral("Удаление"),
-                            QStringLiteral("Подтвердите удаление"),
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                            QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::string TForm1::DeletedName() const {
@@ -200,7 +211,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
-        ShowFoundText(phones, result);
+        foundText_->Show(phones ? 2 : 1, std::move(result.text), result.caseFree);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
 }
@@ -266,4 +277,62 @@ void TForm1::N16Click() {
 void TForm1::ShowIfHidden(QWidget* window) {
     // A window already shown stays where it is, behind others or not.
     if (window && !window->isVisible()) window->show();
+}
+
+// ---- the command groups' handlers ------------------------------------------
+
+void TForm1::N4Click() {
+    view_->SaveNote();
+}
+
+void TForm1::N10Click() {
+    view_->ChooseFont();
+}
+
+void TForm1::N12Click() {
+    view_->ShowTableSettings();
+}
+
+void TForm1::N13Click() {
+    view_->ShowDatabaseWindow();
+}
+
+void TForm1::N17Click() {
+    edit_->AddRow();
+}
+
+void TForm1::N18Click() {
+    edit_->DeleteRows();
+}
+
+void TForm1::N19Click() {
+    edit_->EditRow();
+}
+
+void TForm1::N25Click() {
+    undo_->Undo();
+}
+
+void TForm1::N26Click() {
+    undo_->Redo();
+}
+
+// The rows 1 to k of the listing or search result on screen, as they stand.
+db::ContactList TForm1::ListedContacts() const {
+    db::ContactList listed;
+    for (int row = 1; !StringGrid1->Cell(0, row).empty(); ++row)
+        listed.push_back(StringGrid1->Cell(1, row), StringGrid1->Cell(2, row));
+    return listed;
+}
+
+void TForm1::N21Click() {
+    if (exchange_->Import(directory_)) ShowAllContacts();
+}
+
+void TForm1::N22Click() {
+    exchange_->Export(DatabaseFile(), ListedContacts(), StringGrid1->font());
+}
+
+void TForm1::N23Click() {
+    exchange_->Print(DatabaseFile(), ListedContacts(), StringGrid1->font());
 }
