@@ -24,6 +24,7 @@
 #include "ui/exchange_commands.h"
 #include "ui/found_text_delegate.h"
 #include "ui/search_key_filter.h"
+#include "ui/shown_contacts.h"
 #include "ui/string_grid.h"
 #include "ui/undo_commands.h"
 #include "ui/view_commands.h"
@@ -66,9 +67,9 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4)
 }
 
 void TForm1::MakeCommands() {
-    const auto listChanged = [this] { ListContacts(directory_.contacts()); };
+    const auto listChanged = [this] { ListContacts(); };
     view_ = new ui::ViewCommands(this, StringGrid1, note_, directory_, listChanged);
-    edit_ = new ui::EditCommands(this, StringGrid1, note_, directory_, listChanged);
+    edit_ = new ui::EditCommands(this, StringGrid1, note_, directory_, shown_, listChanged);
     undo_ = new ui::UndoCommands(this, StringGrid1, note_, directory_, listChanged,
                                  [this] { view_->DatabaseChanged(); });
     exchange_ = new ui::ExchangeCommands(this);
@@ -142,17 +143,34 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowAllContacts() {
     ui::StringGrid::Update update(StringGrid1);
-    StringGrid1->ClearShownRows();
-    ListContacts(directory_.List());
+    ClearShownRows();
+    directory_.List();
+    ShowListing();
 }
 
-void TForm1::ListContacts(const db::ContactList& contacts) {
+void TForm1::ListContacts() {
+    ui::StringGrid::Update update(StringGrid1);
+    ClearShownRows();
+    ShowListing();
+}
+
+void TForm1::ClearShownRows() {
+    StringGrid1->ClearShownRows();
+    shown_.Clear();
+}
+
+void TForm1::ShowListing() {
+    shown_.TakeListing(directory_);
     {
         ui::StringGrid::Update update(StringGrid1);
-        StringGrid1->ClearShownRows();
-        StringGrid1->ShowListing(contacts);
+        StringGrid1->ShowListing(shown_.contacts());
     }
-    SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
+    SetCountLabel(Label5, CountText("В базе данный содержится ", shown_.size()));
+}
+
+void TForm1::ShowResult(std::vector<std::size_t> matches) {
+    shown_.TakeResult(directory_, std::move(matches));
+    StringGrid1->ShowResult(shown_.contacts(), shown_.matches());
 }
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
@@ -169,14 +187,17 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    ListContacts(directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())}));
+    directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
+    ListContacts();
 }
 
 void TForm1::BitBtn2Click() {
-    if (ui::ConfirmDelete(this))
-        ListContacts(directory_.Delete(DeletedName()));
-    else
+    if (!ui::ConfirmDelete(this)) {
         ShowAllContacts();
+        return;
+    }
+    directory_.Delete(DeletedName());
+    ListContacts();
 }
 
 std::string TForm1::DeletedName() const {
@@ -188,7 +209,7 @@ std::string TForm1::DeletedName() const {
 void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
-    StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
+    ShowResult(std::move(matches));
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -207,10 +228,10 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
         // Rows 1 to n go, then the whole list comes back from the same read.
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ClearRows(std::size_t{1}, directory_.contacts().size());
-        ListContacts(directory_.contacts());
+        ListContacts();
     } else {
         found = result.matches.size();
-        StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        ShowResult(std::move(result.matches));
         foundText_->Show(phones ? 2 : 1, std::move(result.text), result.caseFree);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
@@ -221,7 +242,7 @@ void TForm1::N2Click() {
     // taken back into it.
     directory_.ForgetHistory();
     ShowIfHidden(form3_);
-    StringGrid1->ClearShownRows();
+    ClearShownRows();
 }
 
 void TForm1::N3Click() {
@@ -245,7 +266,7 @@ void TForm1::N5Click() {
     const std::string path = FileSystemBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
-    if (saved == db::Directory::SaveResult::Saved) ListContacts(directory_.contacts());
+    if (saved == db::Directory::SaveResult::Saved) ListContacts();
 }
 
 bool TForm1::ConfirmReplace(const QString& path) {
@@ -260,6 +281,8 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    // Rows from the first on are empty now: nothing is listed above them.
+    if (count > 0) shown_.Clear();
 }
 
 void TForm1::N8Click() {
@@ -317,22 +340,15 @@ void TForm1::N26Click() {
     undo_->Redo();
 }
 
-// The rows 1 to k of the listing or search result on screen, as they stand.
-db::ContactList TForm1::ListedContacts() const {
-    db::ContactList listed;
-    for (int row = 1; !StringGrid1->Cell(0, row).empty(); ++row)
-        listed.push_back(StringGrid1->Cell(1, row), StringGrid1->Cell(2, row));
-    return listed;
-}
-
 void TForm1::N21Click() {
-    if (exchange_->Import(directory_)) ShowAllContacts();
+    // The import's change leaves the database as written: it is not read again.
+    if (exchange_->Import(directory_)) ListContacts();
 }
 
 void TForm1::N22Click() {
-    exchange_->Export(DatabaseFile(), ListedContacts(), StringGrid1->font());
+    exchange_->Export(DatabaseFile(), shown_, StringGrid1->font());
 }
 
 void TForm1::N23Click() {
-    exchange_->Print(DatabaseFile(), ListedContacts(), StringGrid1->font());
+    exchange_->Print(DatabaseFile(), shown_, StringGrid1->font());
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "database/directory.h"
+#include "ui/shown_contacts.h"
 
 class QFrame;
 class QLabel;
@@ -130,20 +131,27 @@ private:
     bool RunEvent(const std::function<void()>& handler);
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
-    // Lists contacts already read (or just written) in place of the table's
-    // listing and reports their count in Label5, as ShowAllContacts does
-    // after its read.
-    void ListContacts(const db::ContactList& contacts);
+    // Lists the contacts the database's last operation read or wrote in
+    // place of the table's listing and reports their count in Label5, as
+    // ShowAllContacts does after its read.
+    void ListContacts();
+    // The steps of a listing: the rows shown emptied, then the contacts the
+    // database's last operation left taken into shown_ and listed, or of
+    // them the search result at `matches`.
+    void ClearShownRows();
+    void ShowListing();
+    void ShowResult(std::vector<std::size_t> matches);
     // The name a deletion removes: Edit3's text, or the whole field selected
     // when Edit3 still holds the start it was given of it.
     std::string DeletedName() const;
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
     static void ShowIfHidden(QWidget* window);
-    db::ContactList ListedContacts() const;
 
-    // The database in use; the contacts the table shows live in it.
+    // The database in use.
     db::Directory directory_;
+    // What the table shows; its rows point into it.
+    ui::ShownContacts shown_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;
     QString lastSaved_;

@@ -14,6 +14,7 @@
 #include "ui/error_report.h"
 #include "ui/grid_model.h"
 #include "ui/row_editor.h"
+#include "ui/shown_contacts.h"
 #include "ui/status_note.h"
 #include "ui/string_grid.h"
 
@@ -78,12 +79,14 @@ void EditOnDoubleClick(StringGrid* grid, std::function<void()> edit) {
 }
 
 EditCommands::EditCommands(QWidget* window, StringGrid* grid, StatusNote* note,
-                           db::Directory& directory, std::function<void()> listChanged)
+                           db::Directory& directory, const ShownContacts& shown,
+                           std::function<void()> listChanged)
     : QObject(window),
       window_(window),
       grid_(grid),
       note_(note),
       directory_(directory),
+      shown_(shown),
       listChanged_(std::move(listChanged)),
       rowEditor_(new RowEditor(grid)) {
     connect(rowEditor_, &RowEditor::Accepted, this, [this] { SaveRowEdit(); });
@@ -107,11 +110,13 @@ void EditCommands::EditRow() {
         note_->Show(QStringLiteral("В этой строке нет контакта"));
         return;
     }
-    if (grid_->CellSize(1, row) > kEditableBytes || grid_->CellSize(2, row) > kEditableBytes) {
+    const db::ContactList& contacts = shown_.contacts();
+    if (contacts.name(position).size() > kEditableBytes ||
+        contacts.phone(position).size() > kEditableBytes) {
         note_->Show(QStringLiteral("Поле этой строки слишком длинное, чтобы изменить его здесь"));
         return;
     }
-    db::Contact shown{grid_->Cell(1, row), grid_->Cell(2, row)};
+    db::Contact shown = contacts.at(position);
     const QString name = FromCp1251(shown.name);
     const QString phone = FromCp1251(shown.phone);
     editShown_ = {position, std::move(shown)};
@@ -152,7 +157,7 @@ void EditCommands::DeleteRows() {
     for (int row = top; row <= grid_->SelectionBottom(); ++row) {
         std::size_t position = 0;
         if (grid_->Cells()->ListedContact(row, &position))
-            shown.push_back({position, {grid_->Cell(1, row), grid_->Cell(2, row)}});
+            shown.push_back({position, shown_.contacts().at(position)});
     }
     if (shown.empty()) {
         note_->Show(QStringLiteral("В выбранных строках нет контактов"));

@@ -19,6 +19,7 @@ class QWidget;
 namespace ui {
 
 class RowEditor;
+class ShownContacts;
 class StatusNote;
 class StringGrid;
 
@@ -33,11 +34,12 @@ class EditCommands : public QObject {
     Q_OBJECT
 
 public:
+    // `shown` is what the table shows, the contacts its rows name;
     // `listChanged` lists in the table, with its count, the contacts the
     // database's last operation left in directory.contacts(). Boxes and
     // notes go to `window` and `note`.
     EditCommands(QWidget* window, StringGrid* grid, StatusNote* note, db::Directory& directory,
-                 std::function<void()> listChanged);
+                 const ShownContacts& shown, std::function<void()> listChanged);
 
     void AddRow();      // "Добавить": opens the row after the listing for a new contact
     void DeleteRows();  // "Удалить": the contacts of the selected rows, after confirmation
@@ -51,6 +53,7 @@ private:
     StringGrid* grid_;
     StatusNote* note_;
     db::Directory& directory_;
+    const ShownContacts& shown_;
     std::function<void()> listChanged_;
     RowEditor* rowEditor_;
     // The contact an open edit changes, as its row showed it.

@@ -18,6 +18,7 @@
 #include "ui/export_dialog.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
+#include "ui/shown_contacts.h"
 
 namespace ui {
 namespace {
@@ -64,10 +65,6 @@ QString DatabaseFileName(const db::DatabaseFile& database) {
     return QFileInfo(DatabasePath(database)).fileName();
 }
 
-bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown) {
-    return !shown.empty() && !(shown == database);
-}
-
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
 bool ExchangeCommands::Import(db::Directory& database) {
@@ -87,17 +84,17 @@ bool ExchangeCommands::Import(db::Directory& database) {
     return true;
 }
 
-void ExchangeCommands::Export(const db::DatabaseFile& database, const db::ContactList& shown,
+void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownContacts& shown,
                               const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
-    const bool result = IsSearchResult(all, shown);
+    const bool result = shown.IsSearchResult();
     ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
     if (Dialogs::Exec(dialog) != QDialog::Accepted) return;
 
     const ExportFormat format = dialog.format();
     const QString path = SavePath(database, SuffixOf(format));
     if (path.isEmpty()) return;
-    const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
+    const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
     interchange::WriteExportFile(FileSystemBytes(path),
                                  ExportBytes(format, contacts, heading, tableFont));
@@ -132,11 +129,11 @@ QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QStri
     return *chosen;
 }
 
-void ExchangeCommands::Print(const db::DatabaseFile& database, const db::ContactList& shown,
+void ExchangeCommands::Print(const db::DatabaseFile& database, const ShownContacts& shown,
                              const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
     bool onlyResult = false;
-    if (IsSearchResult(all, shown)) {
+    if (shown.IsSearchResult()) {
         const QMessageBox::StandardButton answer = Dialogs::Ask(
             window_, QStringLiteral("Печать"),
             QStringLiteral("В таблице показан результат поиска: %1 контакта(ов). Напечатать "
@@ -147,7 +144,7 @@ void ExchangeCommands::Print(const db::DatabaseFile& database, const db::Contact
         if (answer == QMessageBox::Cancel) return;
         onlyResult = answer == QMessageBox::Yes;
     }
-    const db::ContactList& contacts = onlyResult ? shown : all;
+    const db::ContactList contacts = onlyResult ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
 
     QPrinter printer(QPrinter::HighResolution);
