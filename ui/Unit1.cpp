@@ -17,6 +17,7 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
+#include "ui/column_headings.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/edit_commands.h"
@@ -34,13 +35,6 @@ namespace {
 // What a box takes of a longer field: a box lays out its whole text, so a
 // field of any length must not reach it whole.
 constexpr std::size_t kBoxCharacters = 65536;
-
-const char* const kNameHeading = "Название организации, отдела, Ф.И.О.";
-const char* const kPhoneHeading = "Номер телефона";
-
-std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
-}
 
 QString CountText(const char* before, std::size_t count) {
     return QString::fromUtf8(before) + QString::number(count) + QStringLiteral(" контакта(ов)");
@@ -136,8 +130,8 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 
 void TForm1::FormCreate() {
     directory_.Bind(settings::ReadDatabasePath());
-    StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
-    StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
+    StringGrid1->SetCell(1, 0, ui::ToCp1251(ui::NameHeading()));
+    StringGrid1->SetCell(2, 0, ui::ToCp1251(ui::PhoneHeading()));
     ShowAllContacts();
 }
 
@@ -225,9 +219,8 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
         phones ? db::SearchField::Phone : db::SearchField::Name, ui::ToCp1251(box->text()), key);
     std::size_t found = 0;
     if (result.showAll) {
-        // Rows 1 to n go, then the whole list comes back from the same read.
-        ui::StringGrid::Update update(StringGrid1);
-        StringGrid1->ClearRows(std::size_t{1}, directory_.contacts().size());
+        // Rows 1 to n go, then the whole list comes back from the same read:
+        // the listing's own emptying takes every row written, those too.
         ListContacts();
     } else {
         found = result.matches.size();
@@ -249,7 +242,7 @@ void TForm1::N3Click() {
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
     if (!chosen) return;
     lastOpened_ = *chosen;
-    const std::string path = FileSystemBytes(*chosen);
+    const std::string path = settings::FileNameBytes(*chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();
@@ -263,7 +256,7 @@ void TForm1::N5Click() {
         ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
     if (!chosen) return;
     lastSaved_ = *chosen;
-    const std::string path = FileSystemBytes(*chosen);
+    const std::string path = settings::FileNameBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
     if (saved == db::Directory::SaveResult::Saved) ListContacts();

@@ -14,6 +14,7 @@
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
 #include "ui/import_preview.h"
@@ -22,14 +23,6 @@
 
 namespace ui {
 namespace {
-
-std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
-}
-
-QString DatabasePath(const db::DatabaseFile& database) {
-    return settings::FileNameFromBytes(database.path());
-}
 
 // Both name one existing file, also through links.
 bool IsSameFile(const QString& a, const QString& b) {
@@ -61,18 +54,14 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
 
 }  // namespace
 
-QString DatabaseFileName(const db::DatabaseFile& database) {
-    return QFileInfo(DatabasePath(database)).fileName();
-}
-
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
 bool ExchangeCommands::Import(db::Directory& database) {
     const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
     if (!chosen) return false;
     lastImported_ = *chosen;
-    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(*chosen)),
-                                           *chosen);
+    const interchange::ImportSource source(
+        interchange::ReadWholeFile(settings::FileNameBytes(*chosen)), *chosen);
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
@@ -96,7 +85,7 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownConta
     if (path.isEmpty()) return;
     const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(FileSystemBytes(path),
+    interchange::WriteExportFile(settings::FileNameBytes(path),
                                  ExportBytes(format, contacts, heading, tableFont));
     lastExported_ = path;
 }

@@ -50,7 +50,4 @@ private:
     QString lastExported_;
 };
 
-// The database's file name without its folder, for headings.
-QString DatabaseFileName(const db::DatabaseFile& database);
-
 }  // namespace ui

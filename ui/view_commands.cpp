@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "database/database_form.h"
-#include "settings/file_name_bytes.h"
 #include "settings/table_view_settings.h"
 #include "ui/database_info_window.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/status_note.h"
@@ -21,10 +21,6 @@ namespace {
 
 // Long enough for a drag to pause without each pixel being written.
 constexpr int kColumnsRestMs = 500;
-
-QString ShownPath(const db::DatabaseFile& database) {
-    return settings::FileNameFromBytes(database.path());
-}
 
 }  // namespace
 
@@ -73,7 +69,7 @@ void ViewCommands::SaveNote() {
     // save, and a box to say so would only be in the way.
     const QString text = directory_.File().bound()
                              ? QStringLiteral("Все изменения уже записаны в файл %1")
-                                   .arg(ShownPath(directory_.File()))
+                                   .arg(DatabasePath(directory_.File()))
                              : QStringLiteral("База данных не выбрана: записывать нечего");
     note_->Show(text);
 }
@@ -148,11 +144,12 @@ void ViewCommands::ShowDatabaseWindow() {
 }
 
 void ViewCommands::ShowDatabaseForm() {
-    databaseInfo_->ShowForm(ShownPath(directory_.File()), db::ReadDatabaseForm(directory_.File()));
+    databaseInfo_->ShowForm(DatabasePath(directory_.File()),
+                            db::ReadDatabaseForm(directory_.File()));
 }
 
 void ViewCommands::OpenDatabaseFolder() {
-    const QString folder = QFileInfo(ShownPath(directory_.File())).absolutePath();
+    const QString folder = QFileInfo(DatabasePath(directory_.File())).absolutePath();
     if (!Dialogs::OpenFolder(databaseInfo_, folder)) {
         Dialogs::ShowError(databaseInfo_,
                            QStringLiteral("Не удалось открыть папку %1.").arg(folder));

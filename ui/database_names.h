@@ -1,0 +1,21 @@
+// The database in use named for the user: its path as the file system's
+// bytes turned into characters, and its file name alone for headings.
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+
+#include "database/database_file.h"
+#include "settings/file_name_bytes.h"
+
+namespace ui {
+
+inline QString DatabasePath(const db::DatabaseFile& database) {
+    return settings::FileNameFromBytes(database.path());
+}
+
+inline QString DatabaseFileName(const db::DatabaseFile& database) {
+    return QFileInfo(DatabasePath(database)).fileName();
+}
+
+}  // namespace ui
