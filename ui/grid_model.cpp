@@ -57,6 +57,13 @@ std::size_t GridModel::CellSize(int column, int row) const {
     return CellView(column, row, digits).size();
 }
 
+std::string_view GridModel::FieldBytes(int column, int row) const {
+    // Only the number column's text lives in `digits`.
+    if (column < 1) return {};
+    char digits[16];
+    return CellView(column, row, digits);
+}
+
 QString GridModel::CellText(int column, int row, std::size_t limit) const {
     char digits[16];
     return FromCp1251Start(CellView(column, row, digits), limit);

@@ -60,6 +60,9 @@ public:
     std::string Cell(int column, int row) const;
     // Its length in bytes, without a copy.
     std::size_t CellSize(int column, int row) const;
+    // The bytes of a data cell (column 1 or 2) without a copy, valid until
+    // the next write to the table; empty for any other cell.
+    std::string_view FieldBytes(int column, int row) const;
     // The text as characters, cut to `limit` characters and an ellipsis.
     QString CellText(int column, int row, std::size_t limit) const;
     // Writes outside columns 0-2 or at a negative row are ignored.
