@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "database/byte_buffer.h"
@@ -47,10 +46,6 @@ public:
     // The contacts the last operation read or wrote. Valid until the next
     // operation; empty after a read that failed part-way.
     const ContactList& contacts() const { return contacts_; }
-    // Hands the contacts of the last operation over to the caller, who keeps
-    // them as long as it likes, in exchange for `room`: a list whose room
-    // the next operation's read reuses. contacts() is then `room` as it was.
-    void HandOverContacts(ContactList& room) { std::swap(contacts_, room); }
 
     // Every contact of the bound file, in file order.
     const ContactList& List();

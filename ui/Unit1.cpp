@@ -154,7 +154,7 @@ void TForm1::ClearShownRows() {
 }
 
 void TForm1::ShowListing() {
-    shown_.TakeListing(directory_);
+    shown_.TakeListing(directory_.contacts());
     {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ShowListing(shown_.contacts());
@@ -163,8 +163,8 @@ void TForm1::ShowListing() {
 }
 
 void TForm1::ShowResult(std::vector<std::size_t> matches) {
-    shown_.TakeResult(directory_, std::move(matches));
-    StringGrid1->ShowResult(shown_.contacts(), shown_.matches());
+    shown_.TakeResult(directory_.contacts(), std::move(matches));
+    StringGrid1->ShowResultAt(shown_.contacts(), shown_.matches());
 }
 
 void TForm1::StringGrid1SelectCell(int column, int row) {

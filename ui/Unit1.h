@@ -136,8 +136,8 @@ private:
     // ShowAllContacts does after its read.
     void ListContacts();
     // The steps of a listing: the rows shown emptied, then the contacts the
-    // database's last operation left taken into shown_ and listed, or of
-    // them the search result at `matches`.
+    // database's last operation left listed, or of them the search result
+    // at `matches`, and kept in shown_ as what the table shows.
     void ClearShownRows();
     void ShowListing();
     void ShowResult(std::vector<std::size_t> matches);
@@ -150,7 +150,7 @@ private:
 
     // The database in use.
     db::Directory directory_;
-    // What the table shows; its rows point into it.
+    // What the table shows.
     ui::ShownContacts shown_;
     // The file last chosen in each dialog, offered again the next time.
     QString lastOpened_;

@@ -2,18 +2,16 @@
 
 #include <utility>
 
-#include "database/directory.h"
-
 namespace ui {
 
-void ShownContacts::TakeListing(db::Directory& database) {
-    database.HandOverContacts(contacts_);
+void ShownContacts::TakeListing(const db::ContactList& contacts) {
+    contacts_ = &contacts;
     matches_.clear();
     kind_ = Kind::Listing;
 }
 
-void ShownContacts::TakeResult(db::Directory& database, std::vector<std::size_t> matches) {
-    database.HandOverContacts(contacts_);
+void ShownContacts::TakeResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+    contacts_ = &contacts;
     matches_ = std::move(matches);
     kind_ = Kind::Result;
 }
@@ -25,7 +23,7 @@ void ShownContacts::Clear() {
 std::size_t ShownContacts::size() const {
     switch (kind_) {
         case Kind::Listing:
-            return contacts_.size();
+            return contacts().size();
         case Kind::Result:
             return matches_.size();
         case Kind::Nothing:
@@ -35,14 +33,17 @@ std::size_t ShownContacts::size() const {
 }
 
 bool ShownContacts::IsSearchResult() const {
-    return kind_ == Kind::Result && !matches_.empty() && matches_.size() < contacts_.size();
+    return kind_ == Kind::Result && !matches_.empty() && matches_.size() < contacts().size();
 }
 
 db::ContactList ShownContacts::Rows() const {
-    if (kind_ == Kind::Listing) return contacts_;
+    if (kind_ == Kind::Listing) return contacts();
     db::ContactList rows;
-    if (kind_ == Kind::Result)
-        for (const std::size_t i : matches_) rows.push_back(contacts_.name(i), contacts_.phone(i));
+    if (kind_ != Kind::Result) return rows;
+    // A list that a failed read emptied has none of them left.
+    const db::ContactList& all = contacts();
+    for (const std::size_t i : matches_)
+        if (i < all.size()) rows.push_back(all.name(i), all.phone(i));
     return rows;
 }
 

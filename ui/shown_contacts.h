@@ -1,8 +1,12 @@
 // What the contact table shows, as the main window keeps it: the contacts
 // the last listing or search read (or a change wrote), and when the table
 // shows a search result, the positions among them of the contacts found, in
-// the order shown. The window owns this one value; the table's rows point
-// into it, and editing, export and print are handed it.
+// the order shown. The window owns this one value and hands it to editing,
+// export and print.
+//
+// The contacts themselves stay in the database's buffer, which the table
+// paints from: holding a copy of its own would keep the file twice in
+// memory (the rows shown while the next read fills the buffer).
 #pragma once
 
 #include <cstddef>
@@ -10,26 +14,20 @@
 
 #include "database/contact_list.h"
 
-namespace db {
-class Directory;
-}
-
 namespace ui {
 
 class ShownContacts {
 public:
-    // The contacts the database's last operation left, every one of them
-    // listed. They are taken over without a copy; the database gets the
-    // room of the contacts shown before for its next read.
-    void TakeListing(db::Directory& database);
-    // The same, of which the contacts at `matches` are shown.
-    void TakeResult(db::Directory& database, std::vector<std::size_t> matches);
+    // `contacts` all listed; they must stay valid while they are shown.
+    void TakeListing(const db::ContactList& contacts);
+    // Of `contacts`, those at `matches` shown.
+    void TakeResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
     // The table's rows were emptied from the first one on (New, Close):
     // nothing is listed. The contacts stay for rows that an emptying left
     // further down.
     void Clear();
 
-    const db::ContactList& contacts() const { return contacts_; }
+    const db::ContactList& contacts() const { return contacts_ ? *contacts_ : none_; }
     const std::vector<std::size_t>& matches() const { return matches_; }
 
     // The number of rows listed.
@@ -43,8 +41,9 @@ public:
 private:
     enum class Kind { Nothing, Listing, Result };
     Kind kind_ = Kind::Nothing;
-    db::ContactList contacts_;
+    const db::ContactList* contacts_ = nullptr;
     std::vector<std::size_t> matches_;
+    static inline const db::ContactList none_{};
 };
 
 }  // namespace ui

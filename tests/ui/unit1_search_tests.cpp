@@ -178,9 +178,9 @@ TEST_F(SearchTest, FailedSearchShowsTheErrorAndDropsTheKey) {
     ExpectRows(Pick({3}), 14);
 }
 
-// A read that fails once the file is open empties the database's own
-// list; the table shows its own copy of what it showed, not that list.
-TEST_F(SearchTest, AReadFailingPartWayLeavesTheTableAsItWas) {
+// A read that fails once the file is open leaves no contacts read: the
+// table shows no rows of contacts then, rather than their numbers alone.
+TEST_F(SearchTest, AReadFailingPartWayLeavesNoRowsWithoutTheirContacts) {
     Type(Edit("Edit5"), QChar(u'ж'));
     ASSERT_EQ(Label("Label6")->text(), Found(1));
 #ifdef _WIN32
@@ -200,7 +200,7 @@ TEST_F(SearchTest, AReadFailingPartWayLeavesTheTableAsItWas) {
     EXPECT_EQ(Errors().size(), 2u);
     EXPECT_EQ(Edit("Edit5")->text(), QStringLiteral("ж"));
     EXPECT_EQ(Label("Label6")->text(), Found(1));
-    ExpectRows(Pick({3}), 14);
+    ExpectRows({}, 14);
 }
 
 TEST_F(SearchTest, ExactSearchExamples) {
