@@ -17,6 +17,7 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
+#include "ui/change_note.h"
 #include "ui/column_headings.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
@@ -120,6 +121,7 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
+    SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -158,6 +160,7 @@ void TForm1::ShowListing() {
     {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ShowListing(shown_.contacts());
+        changeNote_->Listed(true);
     }
     SetCountLabel(Label5, CountText("В базе данный содержится ", shown_.size()));
 }
@@ -165,6 +168,7 @@ void TForm1::ShowListing() {
 void TForm1::ShowResult(std::vector<std::size_t> matches) {
     shown_.TakeResult(directory_.contacts(), std::move(matches));
     StringGrid1->ShowResultAt(shown_.contacts(), shown_.matches());
+    changeNote_->Listed(false);
 }
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
@@ -276,6 +280,7 @@ void TForm1::N6Click() {
     StringGrid1->ClearRows(std::size_t{1}, count);
     // Rows from the first on are empty now: nothing is listed above them.
     if (count > 0) shown_.Clear();
+    changeNote_->Listed(false);
 }
 
 void TForm1::N8Click() {

@@ -32,6 +32,7 @@ class QAction;
 
 namespace ui {
 class BitBtn;
+class ChangeNote;
 class EditCommands;
 class ExchangeCommands;
 class FoundTextDelegate;
@@ -125,6 +126,9 @@ private:
     // The command groups, and what each control and menu entry runs.
     void MakeCommands();
     void ConnectEvents();
+    // The note of another copy's change to the listed database
+    // (unit1_change_note.cpp).
+    void SetUpChangeNote();
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
@@ -221,6 +225,8 @@ private:
 
     // Notes at the table's bottom edge, for every command group.
     ui::StatusNote* note_ = nullptr;
+    // Over the table's top edge: another copy changed the listed database.
+    ui::ChangeNote* changeNote_ = nullptr;
     // The found text of an as-you-type search, marked in the table.
     ui::FoundTextDelegate* foundText_ = nullptr;
 };

@@ -92,6 +92,10 @@ EditCommands::EditCommands(QWidget* window, StringGrid* grid, StatusNote* note,
     connect(rowEditor_, &RowEditor::Accepted, this, [this] { SaveRowEdit(); });
 }
 
+bool EditCommands::Editing() const {
+    return rowEditor_->IsOpen();
+}
+
 void EditCommands::AddRow() {
     // The row after the listing or the search result: the first whose
     // number cell is empty. The last listing's end finds it at once,

@@ -45,6 +45,9 @@ public:
     void DeleteRows();  // "Удалить": the contacts of the selected rows, after confirmation
     void EditRow();     // "Редактировать": opens the current row's contact
 
+    // Whether an edit is open over the table.
+    bool Editing() const;
+
 private:
     // Enter in the row's editors.
     void SaveRowEdit();
