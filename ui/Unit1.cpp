@@ -6,6 +6,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -20,10 +21,12 @@
 #include "ui/change_note.h"
 #include "ui/column_headings.h"
 #include "ui/cp1251.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/edit_commands.h"
 #include "ui/error_report.h"
 #include "ui/exchange_commands.h"
+#include "ui/file_filters.h"
 #include "ui/found_text_delegate.h"
 #include "ui/search_key_filter.h"
 #include "ui/shown_contacts.h"
@@ -131,7 +134,7 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 // ---- handlers --------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    directory_.Bind(settings::ReadDatabasePath());
+    directory_.Bind(settings::SystemFileNameBytes(settings::ReadDatabasePath()));
     StringGrid1->SetCell(1, 0, ui::ToCp1251(ui::NameHeading()));
     StringGrid1->SetCell(2, 0, ui::ToCp1251(ui::PhoneHeading()));
     ShowAllContacts();
@@ -242,11 +245,16 @@ void TForm1::N2Click() {
     ClearShownRows();
 }
 
+// Both dialogs start where the database in use is; Save as proposes its
+// name.
 void TForm1::N3Click() {
-    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
+    const QString current = ui::BoundDatabasePath(DatabaseFile());
+    const QString folder =
+        current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
+    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
+        this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
     if (!chosen) return;
-    lastOpened_ = *chosen;
-    const std::string path = settings::FileNameBytes(*chosen);
+    const std::string path = settings::SystemFileNameBytes(*chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();
@@ -256,11 +264,12 @@ void TForm1::N3Click() {
 // the copy is on the disk: a failure on the way leaves the user's database
 // in sight, bound and remembered as before.
 void TForm1::N5Click() {
-    const std::optional<QString> chosen =
-        ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
+    const QString current = ui::BoundDatabasePath(DatabaseFile());
+    const std::optional<QString> chosen = ui::Dialogs::SaveFileName(
+        this, QStringLiteral("Сохранить базу как"), current, ui::DatabaseFilters(),
+        ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
-    lastSaved_ = *chosen;
-    const std::string path = settings::FileNameBytes(*chosen);
+    const std::string path = settings::SystemFileNameBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
     if (saved == db::Directory::SaveResult::Saved) ListContacts();

@@ -157,8 +157,6 @@ private:
     // What the table shows.
     ui::ShownContacts shown_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     // The command groups, children of the window.
     ui::EditCommands* edit_ = nullptr;

@@ -14,6 +14,11 @@ inline QString DatabasePath(const db::DatabaseFile& database) {
     return settings::FileNameFromBytes(database.path());
 }
 
+// The same, empty while no database is bound.
+inline QString BoundDatabasePath(const db::DatabaseFile& database) {
+    return database.bound() ? DatabasePath(database) : QString();
+}
+
 inline QString DatabaseFileName(const db::DatabaseFile& database) {
     return QFileInfo(DatabasePath(database)).fileName();
 }

@@ -17,6 +17,7 @@
 #include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
+#include "ui/file_filters.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
 #include "ui/shown_contacts.h"
@@ -56,12 +57,21 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
 
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
+// In the folder of the last file imported, or exported, or of the database;
+// with the filter of the last file's format, CSV the first time.
 bool ExchangeCommands::Import(db::Directory& database) {
-    const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
+    QString last = !lastImported_.isEmpty() ? lastImported_ : lastExported_;
+    if (last.isEmpty() && database.File().bound()) last = DatabasePath(database.File());
+    const QString folder =
+        last.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(last).absolutePath());
+    const QString filter =
+        lastImported_.isEmpty() ? kCsvFilter : FilterFitting(lastImported_, ImportFilters());
+    const std::optional<QString> chosen =
+        Dialogs::OpenFileName(window_, QStringLiteral("Импорт"), folder, ImportFilters(), filter);
     if (!chosen) return false;
     lastImported_ = *chosen;
     const interchange::ImportSource source(
-        interchange::ReadWholeFile(settings::FileNameBytes(*chosen)), *chosen);
+        interchange::ReadWholeFile(settings::SystemFileNameBytes(*chosen)), *chosen);
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
@@ -85,18 +95,26 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownConta
     if (path.isEmpty()) return;
     const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(settings::FileNameBytes(path),
+    interchange::WriteExportFile(settings::SystemFileNameBytes(path),
                                  ExportBytes(format, contacts, heading, tableFont));
     lastExported_ = path;
 }
 
 // The file to export to, offered beside the database under its name the
-// first time; an existing file is replaced only when the user says so, and
+// first time, later under the last one exported, or beside the last file
+// imported; an existing file is replaced only when the user says so, and
 // the database in use never. Empty when the user cancels.
 QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QString& suffix) {
-    const QString offered = lastExported_.isEmpty() ? WithSuffix(DatabasePath(database), suffix)
-                                                    : WithSuffix(lastExported_, suffix);
-    const std::optional<QString> chosen = Dialogs::SaveFileName(window_, offered, suffix);
+    QString offered = WithSuffix(DatabasePath(database), suffix);
+    if (!lastExported_.isEmpty()) {
+        offered = WithSuffix(lastExported_, suffix);
+    } else if (!lastImported_.isEmpty()) {
+        offered = QFileInfo(lastImported_).dir().filePath(QFileInfo(offered).fileName());
+    }
+    offered = QDir::toNativeSeparators(offered);
+    const QStringList filters = ExportFilters(suffix);
+    const std::optional<QString> chosen = Dialogs::SaveFileName(
+        window_, QStringLiteral("Экспорт"), offered, filters, filters.constFirst(), suffix);
     if (!chosen) return {};
     // Replacing the database in use by its own export would lose it: the
     // program reads the file again for every command.

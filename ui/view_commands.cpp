@@ -1,6 +1,7 @@
 #include "ui/view_commands.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTimer>
@@ -149,7 +150,8 @@ void ViewCommands::ShowDatabaseForm() {
 }
 
 void ViewCommands::OpenDatabaseFolder() {
-    const QString folder = QFileInfo(DatabasePath(directory_.File())).absolutePath();
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(DatabasePath(directory_.File())).absolutePath());
     if (!Dialogs::OpenFolder(databaseInfo_, folder)) {
         Dialogs::ShowError(databaseInfo_,
                            QStringLiteral("Не удалось открыть папку %1.").arg(folder));

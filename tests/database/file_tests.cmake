@@ -11,6 +11,8 @@ add_executable(database_file_tests
   io_error_test.cpp
   state_folder.cpp
   database_form_test.cpp
+  sharing_retry_test.cpp
+  no_sharing_pause.cpp
   reference_operations.cpp
 )
 if(WIN32)
