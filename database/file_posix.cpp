@@ -370,6 +370,13 @@ std::filesystem::path FileSystemPath(const std::string& path) {
     return std::filesystem::path(path);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           SameFile(first, second);
+}
+
 void IgnoreFileSizeSignal() {
     // Beyond the file size limit the system sends SIGXFSZ, which ends the
     // program by default; ignored, the write fails with EFBIG instead, and

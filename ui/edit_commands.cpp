@@ -140,13 +140,8 @@ void EditCommands::SaveRowEdit() {
     const int column = rowEditor_->column();
     std::optional<std::size_t> placed;
     const bool saved = RunReportingErrors(window_, [&] {
-        if (adding) {
-            const db::ContactList& written = directory_.Add(typed);
-            for (std::size_t i = 0; i < written.size() && !placed; ++i)
-                if (written.name(i) == typed.name && written.phone(i) == typed.phone) placed = i;
-        } else {
-            placed = directory_.ReplaceShown(editShown_, typed);
-        }
+        placed =
+            (adding ? directory_.Add(typed) : directory_.ReplaceShown(editShown_, typed)).shown;
     });
     if (!saved) return;
     rowEditor_->Close();
@@ -170,7 +165,7 @@ void EditCommands::DeleteRows() {
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
     if (!ConfirmDelete(window_)) return;
-    if (!directory_.DeleteShown(shown)) Dialogs::ShowError(window_, DeleteRefused());
+    if (!directory_.DeleteShown(shown).done()) Dialogs::ShowError(window_, DeleteRefused());
     const std::size_t listed = directory_.contacts().size();
     listChanged_();
     // The row below the deleted ones moves up into their place.

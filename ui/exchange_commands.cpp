@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database/database_io.h"
+#include "database/file_platform.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
@@ -27,8 +28,8 @@ namespace {
 
 // Both name one existing file, also through links.
 bool IsSameFile(const QString& a, const QString& b) {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    return db::platform::SameFile(settings::SystemFileNameBytes(a),
+                                  settings::SystemFileNameBytes(b));
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {

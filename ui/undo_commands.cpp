@@ -34,11 +34,11 @@ void UndoCommands::Redo() {
                             "показывает его таким, каков он сейчас."));
 }
 
-void UndoCommands::ShowStep(db::Directory::StepResult result, const QString& nothing,
+void UndoCommands::ShowStep(const db::ChangeResult& result, const QString& nothing,
                             const QString& refusal) {
     // The entries stay enabled, as all of the window's do; with nothing to
     // step over they say so, without a box in the way.
-    if (result == db::Directory::StepResult::Nothing) {
+    if (result.outcome == db::ChangeResult::Outcome::Nothing) {
         note_->Show(nothing);
         return;
     }
@@ -46,13 +46,13 @@ void UndoCommands::ShowStep(db::Directory::StepResult result, const QString& not
     const std::size_t count = directory_.contacts().size();
     listChanged_();
     databaseChanged_();
-    if (result == db::Directory::StepResult::Refused) {
+    if (result.outcome == db::ChangeResult::Outcome::Refused) {
         Dialogs::ShowError(window_, refusal);
         return;
     }
     // The row where the step changed the list, or the last one when it
     // changed the list's end.
-    const std::size_t row = std::min(directory_.StepContact(), count == 0 ? 0 : count - 1) + 1;
+    const std::size_t row = std::min(result.shown.value_or(0), count == 0 ? 0 : count - 1) + 1;
     grid_->SetCurrentCell(grid_->CurrentColumn(),
                           static_cast<int>(std::min<std::size_t>(row, grid_->RowCount() - 1)));
 }

@@ -31,7 +31,7 @@ public:
     void Redo();  // "Повторить": every change taken back, made again
 
 private:
-    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
 
     QWidget* window_;
     StringGrid* grid_;

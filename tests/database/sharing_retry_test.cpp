@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/contact_edit.h"
+#include "tests/database/contact_edit.h"
 #include "database/io_error.h"
 #include "file_test_support.h"
 
