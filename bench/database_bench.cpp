@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bench/sample_contacts.h"
 #include "database/contact_edit.h"
@@ -217,6 +218,46 @@ void BM_DeleteContacts(benchmark::State& state) {
         db::Directory directory = Bound(s);
         for (auto _ : st) {
             benchmark::DoNotOptimize(directory.Delete(s.middleName).size());
+            st.PauseTiming();
+            RestoreBytes(s.path, s.bytes);
+            st.ResumeTiming();
+        }
+    });
+}
+
+// The least a change can cost: the file read into a buffer kept between
+// changes, written whole into a new file beside it, put on the disk, renamed
+// over the old one and the folder synced, as a change does. No list, no
+// sort, no history.
+void BM_WriteFloor(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        struct Free {
+            void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+        };
+        std::unique_ptr<char[], Free> bytes;
+        std::size_t capacity = 0;
+        const std::string folder = s.path.substr(0, s.path.rfind('/'));
+        const std::string temporary = s.path + ".floor";
+        for (auto _ : st) {
+            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
+            const std::size_t size = static_cast<std::size_t>(info.st_size);
+            if (size > capacity) {
+                bytes.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
+                capacity = size;
+            }
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = read(fd, bytes.get() + done, size - done);
+                if (n <= 0) Fail("cannot read " + s.path);
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+            RestoreBytes(temporary, {bytes.get(), size});
+            if (rename(temporary.c_str(), s.path.c_str()) != 0) Fail("cannot rename");
+            const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) Fail("cannot sync " + folder);
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -464,9 +505,26 @@ BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+
+void RegisterTenMillion() {
+    constexpr std::int64_t kTenMillion = 10'000'000;
+    const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
+        {"BM_IncrementalSearchName", BM_IncrementalSearchName},
+        {"BM_IncrementalSearchPhone", BM_IncrementalSearchPhone},
+        {"BM_AddContact", BM_AddContact},
+        {"BM_DeleteContacts", BM_DeleteContacts},
+        {"BM_WriteFloor", BM_WriteFloor},
+        {"BM_ScanFloor", BM_ScanFloor},
+    };
+    for (const auto& [name, function] : all)
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(kTenMillion)
+            ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -478,6 +536,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
+    }
+    // Ten million contacts (some 440 MB, twice that in memory while the
+    // sample is made) only when asked for.
+    if (argc >= 2 && std::string_view(argv[1]) == "--ten-million") {
+        --argc;
+        for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
+        RegisterTenMillion();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -57,6 +57,7 @@ void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
 
 void ContactList::clear() {
     bytes_.Clear();
+    ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
     indexed_ = true;
@@ -108,6 +109,7 @@ bool ContactList::IsWrittenForm() const {
 }
 
 ByteBuffer& ContactList::StorageForReading() {
+    ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
     indexed_ = true;

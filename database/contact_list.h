@@ -132,6 +132,10 @@ public:
     // The buffer a reader fills with a file's bytes; the list is empty
     // then, until IndexWrittenForm.
     ByteBuffer& StorageForReading();
+    // Counts the times the buffer's bytes were given up (cleared, or handed
+    // to a reader). Otherwise bytes only go behind those there, so while the
+    // count stays the same, Bytes() begins with the bytes it held before.
+    std::uint64_t BytesGivenUp() const { return bytesGivenUp_; }
     // Makes the list a view of its buffer when the buffer holds a database
     // file in the written form: CR LF after every line, no other CR or LF,
     // no byte 26, an even number of lines. Returns false otherwise and the
@@ -173,6 +177,7 @@ private:
     mutable std::vector<std::uint64_t> linesBefore_;
     mutable std::size_t linesAsked_ = 0;
     bool inByteOrder_ = true;
+    std::uint64_t bytesGivenUp_ = 0;
 };
 
 }  // namespace db

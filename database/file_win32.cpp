@@ -444,6 +444,7 @@ struct Replacement::State {
     void Open(const std::string& path, File* held);
     void MakeTemporary();
     void Flush();
+    void Put(std::string_view bytes);
     void Abandon() noexcept;
     void Commit();
     void CommitInPlace();
@@ -474,7 +475,15 @@ Replacement::~Replacement() {
     if (!state_->committed_) state_->Abandon();
 }
 
+// A large run (most of a file, as a change writes it) goes out as it
+// stands rather than through the buffer, which would copy all of it once
+// more.
 void Replacement::Write(std::string_view bytes) {
+    if (bytes.size() >= kChunk) {
+        state_->Flush();
+        state_->Put(bytes);
+        return;
+    }
     state_->buffer_.append(bytes);
     if (state_->buffer_.size() >= kChunk) state_->Flush();
 }
@@ -563,13 +572,18 @@ void Replacement::State::Abandon() noexcept {
 }
 
 void Replacement::State::Flush() {
-    if (inPlace_ != nullptr) {
-        inPlace_->Write(buffer_);
-    } else {
-        output_.WriteAt(written_, buffer_);
-        written_ += buffer_.size();
-    }
+    if (buffer_.empty()) return;
+    Put(buffer_);
     buffer_.clear();
+}
+
+void Replacement::State::Put(std::string_view bytes) {
+    if (inPlace_ != nullptr) {
+        inPlace_->Write(bytes);
+    } else {
+        output_.WriteAt(written_, bytes);
+        written_ += bytes.size();
+    }
 }
 
 void Replacement::State::CommitInPlace() {

@@ -108,6 +108,7 @@ struct Replacement::State {
     void Open(const std::string& path, File* held);
     void MakeTemporary();
     void Flush();
+    void Put(std::string_view bytes);
     void Abandon() noexcept;
     void TakeOverOwnerAndMode();
     void Commit();
@@ -139,7 +140,15 @@ Replacement::~Replacement() {
     if (!state_->committed_) state_->Abandon();
 }
 
+// A large run (most of a file, as a change writes it) goes out as it
+// stands rather than through the buffer, which would copy all of it once
+// more.
 void Replacement::Write(std::string_view bytes) {
+    if (bytes.size() >= kWriteChunk) {
+        state_->Flush();
+        state_->Put(bytes);
+        return;
+    }
     state_->buffer_.append(bytes);
     if (state_->buffer_.size() >= kWriteChunk) state_->Flush();
 }
@@ -268,12 +277,16 @@ void Replacement::State::Abandon() noexcept {
 }
 
 void Replacement::State::Flush() {
+    if (buffer_.empty()) return;
+    Put(buffer_);
+    buffer_.clear();
+}
+
+void Replacement::State::Put(std::string_view bytes) {
     if (inPlace_ != nullptr) {
-        inPlace_->Write(buffer_);
-        buffer_.clear();
+        inPlace_->Write(bytes);
         return;
     }
-    std::string_view bytes = buffer_;
     while (!bytes.empty()) {
         const ssize_t n = Calls().write(Descriptor(output_), bytes.data(), bytes.size());
         if (n < 0) {
@@ -283,7 +296,6 @@ void Replacement::State::Flush() {
         if (n == 0) ThrowErrno(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    buffer_.clear();
 }
 
 void Replacement::State::CommitInPlace() {
