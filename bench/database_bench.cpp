@@ -1,10 +1,19 @@
 // The engine's operations on real database files of 1 000 to 1 000 000
-// contacts, each step as a user action does it: a key press reads the whole
-// file and scans it; an addition appends, sorts and rewrites. The database is
-// bound once and kept, as the window keeps it. BM_ScanFloor is the least any
-// key press can cost: one read of the file into a buffer kept between presses
-// and one case-free SSE2 scan of its bytes; BM_ScanFloorMemmem is the plain
-// library's version (a fresh buffer and memmem), for reference.
+// contacts (10 000 000 with --ten-million), each step as a user action does
+// it: a key press reads the whole file and scans it; an addition appends,
+// sorts and rewrites. The database is bound once and kept, as the window
+// keeps it.
+//
+// The floors: BM_SameWorkFloorName and BM_SameWorkFloorPhone are the least
+// a key press can cost for all the work it does (same_work_floor.h: chunked
+// reads, and while each chunk is in the cache the written form checked,
+// the lines counted and the same text found with the widest vectors, the
+// same contacts listed); BM_SameWorkFloorNameAvx2 is that with AVX2 at
+// most. The older ones stay for comparison: BM_ScanFloor, one read into a
+// kept buffer and one case-free SSE2 scan of its bytes with nothing else,
+// and BM_ScanFloorMemmem, the plain library's (a fresh buffer and memmem).
+// BM_WriteFloor is the least a change can cost: a read, the whole file
+// written anew, synced and renamed over the old one, the folder synced.
 // BM_ReadPeakMemory reads a file in a fresh process and reports its peak
 // resident memory against the file's size.
 #include <benchmark/benchmark.h>
@@ -27,6 +36,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bench/same_work_floor.h"
 #include "bench/sample_contacts.h"
 #include "database/contact_edit.h"
 #include "database/contact_list.h"
@@ -395,6 +405,38 @@ void BM_ScanFloor(benchmark::State& state) {
     });
 }
 
+// The floor of a key press doing all of its work in one pass: see
+// same_work_floor.h. The same texts as the searches, the same contacts found.
+void SameWorkFloor(benchmark::State& state, const std::string& text,
+                   bench::SameWorkFloor::Field field, bool narrower = false) {
+    Run(state, [&](benchmark::State& st, const Sample& s) {
+        bench::SameWorkFloor floor(text, field, narrower);
+        std::size_t found = 0;
+        for (auto _ : st) {
+            found = floor.Search(s.path).size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+        st.SetLabel(floor.Width());
+    });
+}
+
+void BM_SameWorkFloorName(benchmark::State& state) {
+    SameWorkFloor(state, NameBox() + static_cast<char>(kNameKey),
+                  bench::SameWorkFloor::Field::Name);
+}
+
+// The same with AVX2 at most, for a machine whose AVX-512 runs slower.
+void BM_SameWorkFloorNameAvx2(benchmark::State& state) {
+    SameWorkFloor(state, NameBox() + static_cast<char>(kNameKey), bench::SameWorkFloor::Field::Name,
+                  true);
+}
+
+void BM_SameWorkFloorPhone(benchmark::State& state) {
+    SameWorkFloor(state, kPhoneBox + static_cast<char>(kPhoneKey),
+                  bench::SameWorkFloor::Field::Phone);
+}
+
 // The same with what the plain library offers: a fresh buffer per read and
 // glibc's memmem, which is exact, not case-free.
 void BM_ScanFloorMemmem(benchmark::State& state) {
@@ -507,6 +549,9 @@ BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorNameAvx2)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 
@@ -519,6 +564,8 @@ void RegisterTenMillion() {
         {"BM_DeleteContacts", BM_DeleteContacts},
         {"BM_WriteFloor", BM_WriteFloor},
         {"BM_ScanFloor", BM_ScanFloor},
+        {"BM_SameWorkFloorName", BM_SameWorkFloorName},
+        {"BM_SameWorkFloorPhone", BM_SameWorkFloorPhone},
     };
     for (const auto& [name, function] : all)
         benchmark::RegisterBenchmark(name, function)
