@@ -172,9 +172,12 @@ private:
     mutable bool indexed_ = true;
     std::size_t count_ = 0;  // the contacts while not indexed
     // In the layout of lines: the LFs before each piece of kLinePiece bytes,
-    // made at the first field asked for, and the fields asked for so far.
+    // counted from the start as far as the fields asked for so far reach,
+    // the LFs of the pieces counted, and the fields asked for so far.
     static constexpr std::size_t kLinePiece = 1024;
+    void CountLinesTo(std::uint64_t line) const;
     mutable std::vector<std::uint64_t> linesBefore_;
+    mutable std::uint64_t linesCounted_ = 0;
     mutable std::size_t linesAsked_ = 0;
     bool inByteOrder_ = true;
     std::uint64_t bytesGivenUp_ = 0;
