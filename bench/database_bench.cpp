@@ -183,6 +183,23 @@ void BM_IncrementalSearchName(benchmark::State& state) {
     });
 }
 
+// A broad key: "и" typed into the empty box, found in most names.
+const unsigned char kBroadKey = 0xE8;
+
+void BM_IncrementalSearchNameBroad(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const db::IncrementalResult r =
+                directory.IncrementalSearch(db::SearchField::Name, "", kBroadKey);
+            found = r.matches.size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
 void BM_IncrementalSearchPhone(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
@@ -432,6 +449,11 @@ void BM_SameWorkFloorNameAvx2(benchmark::State& state) {
                   true);
 }
 
+void BM_SameWorkFloorNameBroad(benchmark::State& state) {
+    SameWorkFloor(state, std::string(1, static_cast<char>(kBroadKey)),
+                  bench::SameWorkFloor::Field::Name);
+}
+
 void BM_SameWorkFloorPhone(benchmark::State& state) {
     SameWorkFloor(state, kPhoneBox + static_cast<char>(kPhoneKey),
                   bench::SameWorkFloor::Field::Phone);
@@ -542,6 +564,7 @@ void BM_ReadPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_ReadAllContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalSearchName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalSearchNameBroad)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalSearchPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
@@ -550,6 +573,7 @@ BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameWorkFloorName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorNameBroad)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameWorkFloorPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameWorkFloorNameAvx2)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);

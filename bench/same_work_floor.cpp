@@ -41,6 +41,7 @@ struct Block {
 
 struct Needle {
     unsigned char a0, b0, a1, b1;
+    std::uint64_t anySecond;  // all ones for a text of one byte
 };
 
 __attribute__((target("avx512f,avx512bw"))) inline Block Masks512(const char* p, const Needle& n) {
@@ -53,7 +54,7 @@ __attribute__((target("avx512f,avx512bw"))) inline Block Masks512(const char* p,
     b.hits = (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(n.a0))) |
               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(n.b0)))) &
              (_mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(static_cast<char>(n.a1))) |
-              _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(static_cast<char>(n.b1))));
+              _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(static_cast<char>(n.b1))) | n.anySecond);
     return b;
 }
 
@@ -73,7 +74,7 @@ __attribute__((target("avx2"))) inline Block Masks256(const char* p, const Needl
     b.hits = (Mask256(p, _mm256_set1_epi8(static_cast<char>(n.a0))) |
               Mask256(p, _mm256_set1_epi8(static_cast<char>(n.b0)))) &
              (Mask256(p + 1, _mm256_set1_epi8(static_cast<char>(n.a1))) |
-              Mask256(p + 1, _mm256_set1_epi8(static_cast<char>(n.b1))));
+              Mask256(p + 1, _mm256_set1_epi8(static_cast<char>(n.b1))) | n.anySecond);
     return b;
 }
 
@@ -86,7 +87,7 @@ inline Block MasksBytes(const char* p, const Needle& n) {
         if (c == '\n') b.lf |= bit;
         if (c == '\r') b.cr |= bit;
         if (c == 26) b.mark |= bit;
-        if ((c == n.a0 || c == n.b0) && (d == n.a1 || d == n.b1)) b.hits |= bit;
+        if ((c == n.a0 || c == n.b0) && (d == n.a1 || d == n.b1 || n.anySecond != 0)) b.hits |= bit;
     }
     return b;
 }
@@ -119,44 +120,44 @@ struct SameWorkFloor::State {
     // is set while the rest of a matched line is passed over. Written once,
     // compiled for each width so that the masks and the population counts
     // are instructions in line, not calls.
-#define PHONEBOOK_FLOOR_BLOCKS(NAME, TARGET, MASKS)                                                \
-    TARGET bool NAME(const char* data, std::size_t& from, std::size_t to, std::size_t& lines,     \
-                     std::uint64_t& carryCr, bool& skip) {                                        \
-        const auto* u = reinterpret_cast<const unsigned char*>(data);                             \
-        for (; from + 65 <= to; from += 64) {                                                      \
-            const Block b = MASKS(data + from, needle);                                            \
-            const std::uint64_t afterCr = b.cr << 1 | carryCr;                                     \
-            if ((b.lf ^ afterCr) != 0 || b.mark != 0) return false;                                \
-            carryCr = b.cr >> 63;                                                                  \
-            std::uint64_t hits = b.hits;                                                           \
-            if (skip) {                                                                            \
-                if (b.lf == 0) {                                                                   \
-                    hits = 0;                                                                      \
-                } else {                                                                           \
-                    hits &= ~((b.lf & (0 - b.lf)) * 2 - 1);                                        \
-                    skip = false;                                                                  \
-                }                                                                                  \
-            }                                                                                      \
-            while (hits != 0) {                                                                    \
-                const unsigned k = static_cast<unsigned>(__builtin_ctzll(hits));                   \
-                const std::uint64_t below = (std::uint64_t{2} << k) - 1;                           \
-                const std::size_t line =                                                           \
-                    lines + static_cast<std::size_t>(__builtin_popcountll(b.lf & (below >> 1)));   \
-                if ((line & 1) == parity && RestMatches(u + from + k)) {                           \
-                    found.push_back(line / 2);                                                     \
-                    const std::uint64_t later = b.lf & ~below;                                     \
-                    if (later == 0) {                                                              \
-                        skip = true;                                                               \
-                        break;                                                                     \
-                    }                                                                              \
-                    hits &= ~((later & (0 - later)) * 2 - 1);                                      \
-                    continue;                                                                      \
-                }                                                                                  \
-                hits &= hits - 1;                                                                  \
-            }                                                                                      \
-            lines += static_cast<std::size_t>(__builtin_popcountll(b.lf));                         \
-        }                                                                                          \
-        return true;                                                                               \
+#define PHONEBOOK_FLOOR_BLOCKS(NAME, TARGET, MASKS)                                              \
+    TARGET bool NAME(const char* data, std::size_t& from, std::size_t to, std::size_t& lines,    \
+                     std::uint64_t& carryCr, bool& skip) {                                       \
+        const auto* u = reinterpret_cast<const unsigned char*>(data);                            \
+        for (; from + 65 <= to; from += 64) {                                                    \
+            const Block b = MASKS(data + from, needle);                                          \
+            const std::uint64_t afterCr = b.cr << 1 | carryCr;                                   \
+            if ((b.lf ^ afterCr) != 0 || b.mark != 0) return false;                              \
+            carryCr = b.cr >> 63;                                                                \
+            std::uint64_t hits = b.hits;                                                         \
+            if (skip) {                                                                          \
+                if (b.lf == 0) {                                                                 \
+                    hits = 0;                                                                    \
+                } else {                                                                         \
+                    hits &= ~((b.lf & (0 - b.lf)) * 2 - 1);                                      \
+                    skip = false;                                                                \
+                }                                                                                \
+            }                                                                                    \
+            while (hits != 0) {                                                                  \
+                const unsigned k = static_cast<unsigned>(__builtin_ctzll(hits));                 \
+                const std::uint64_t below = (std::uint64_t{2} << k) - 1;                         \
+                const std::size_t line =                                                         \
+                    lines + static_cast<std::size_t>(__builtin_popcountll(b.lf & (below >> 1))); \
+                if ((line & 1) == parity && RestMatches(u + from + k)) {                         \
+                    found.push_back(line / 2);                                                   \
+                    const std::uint64_t later = b.lf & ~below;                                   \
+                    if (later == 0) {                                                            \
+                        skip = true;                                                             \
+                        break;                                                                   \
+                    }                                                                            \
+                    hits &= ~((later & (0 - later)) * 2 - 1);                                    \
+                    continue;                                                                    \
+                }                                                                                \
+                hits &= hits - 1;                                                                \
+            }                                                                                    \
+            lines += static_cast<std::size_t>(__builtin_popcountll(b.lf));                       \
+        }                                                                                        \
+        return true;                                                                             \
     }
     PHONEBOOK_FLOOR_BLOCKS(Blocks512, __attribute__((target("avx512f,avx512bw,popcnt,bmi"))),
                            Masks512)
@@ -187,11 +188,12 @@ SameWorkFloor::SameWorkFloor(std::string_view text, Field field, bool narrower)
     for (char c : text)
         s.text.push_back(static_cast<char>(s.caseFree ? Lower(static_cast<unsigned char>(c))
                                                       : static_cast<unsigned char>(c)));
-    if (s.text.size() < 2)
-        throw std::invalid_argument("the floor takes texts of two bytes or more");
+    if (s.text.empty()) throw std::invalid_argument("the floor takes a text");
     const auto t0 = static_cast<unsigned char>(s.text[0]);
-    const auto t1 = static_cast<unsigned char>(s.text[1]);
-    s.needle = s.caseFree ? Needle{t0, Upper(t0), t1, Upper(t1)} : Needle{t0, t0, t1, t1};
+    const auto t1 = static_cast<unsigned char>(s.text.size() > 1 ? s.text[1] : s.text[0]);
+    const std::uint64_t anySecond = s.text.size() > 1 ? 0 : ~std::uint64_t{0};
+    s.needle = s.caseFree ? Needle{t0, Upper(t0), t1, Upper(t1), anySecond}
+                          : Needle{t0, t0, t1, t1, anySecond};
     s.width = db::scan::Runs(db::scan::Width::Avx512) && !narrower ? db::scan::Width::Avx512
               : db::scan::Runs(db::scan::Width::Avx2)              ? db::scan::Width::Avx2
                                                                    : db::scan::Width::Scalar;
