@@ -17,6 +17,7 @@
 #include "database/in_place_rewrite.h"
 #include "database/io_error.h"
 #include "database/rollback_journal.h"
+#include "database/sharing_retry.h"
 
 namespace db::platform {
 
@@ -335,11 +336,11 @@ void File::Close() {
 }
 
 File OpenForReading(const std::string& path) {
-    return OpenShared(path, false);
+    return OpenRidingOutSharing([&] { return OpenShared(path, false); });
 }
 
 File OpenForAppending(const std::string& path) {
-    return OpenShared(path, true);
+    return OpenRidingOutSharing([&] { return OpenShared(path, true); });
 }
 
 FileIdentity IdentityOf(const File& file, const std::string&) {

@@ -29,6 +29,7 @@ class QTimer;
 
 namespace ui {
 class BitBtn;
+class ChangeNote;
 class DatabaseInfoWindow;
 class FoundTextDelegate;
 class RowEditor;
@@ -131,6 +132,9 @@ private:
     void ConnectTableSettings();
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
+    // The note of another copy's change to the listed database
+    // (unit1_change_note.cpp).
+    void SetUpChangeNote();
     void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
@@ -163,8 +167,6 @@ private:
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
@@ -208,6 +210,7 @@ private:
     // The table's font as the layout has it; row heights are measured from it.
     QFont layoutFont_;
     ui::StatusNote* note_ = nullptr;
+    ui::ChangeNote* changeNote_ = nullptr;
     ui::TableSettingsWindow* tableSettings_ = nullptr;
     ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
     // Column drags are remembered once they have come to rest; columns

@@ -11,6 +11,8 @@ add_executable(database_file_tests
   io_error_test.cpp
   state_folder.cpp
   database_form_test.cpp
+  sharing_retry_test.cpp
+  no_sharing_pause.cpp
   reference_operations.cpp
 )
 if(WIN32)
@@ -26,6 +28,7 @@ else()
     in_place_test.cpp
     fault_injection_test.cpp
     journal_test.cpp
+    broken_journal_folder_test.cpp
     refused_rename_test.cpp
     left_files_test.cpp
   )
