@@ -1,21 +1,23 @@
-// A lock file beside a database on a network share, as office programs keep
-// one there.
+// A lock beside a database on a network share, as office programs keep one
+// there.
 //
 // Some clients of a file server keep byte-range locks in the local kernel
 // only (the smbnetfs FUSE client of Samba, for one): a writer's lock on one
 // workstation does not stop a writer on another, and two read-change-replace
 // rounds at once lose one of the changes. What such a share does decide on
-// the server is an exclusive create. So on a folder of a network or FUSE
-// file system every writer first makes `.NAME.lock` beside the database
-// `NAME` with an exclusive create, holding the writer's host, process and a
-// token of its own, and removes it when the change is in the file; a writer
-// that finds it there gives "I/O error 32.", as for a locked database.
+// the server is making a folder (an exclusive create of a file it does not:
+// two clients racing both make it). So on a folder of a network or FUSE
+// file system every writer first makes the folder `.NAME.lock` beside the
+// database `NAME`, with a file `owner` in it holding the writer's host,
+// process and a token of its own, and removes it when the change is in the
+// file; a writer that still finds it there after a moment's wait gives
+// "I/O error 32.", as for a locked database.
 //
-// A lock file left by a writer that died is taken over: one of this host
-// whose process is gone at once, one of another host once it is older than
-// kStaleAfter. A folder that takes no new file (no write permission, a
-// read-only share) gets no lock file: the writer goes on with the system's
-// locks alone, as before.
+// A lock left by a writer that died is taken over: one of this host whose
+// process is gone at once, one whose owner file was never finished after a
+// few seconds, one of another host once it is older than kStaleAfter. A
+// folder that takes no new name (no write permission, a read-only share)
+// gets no lock: the writer goes on with the system's locks alone, as before.
 #pragma once
 
 #include <chrono>
@@ -30,24 +32,28 @@ public:
         Always,          // wherever the folder takes the file (tests)
     };
 
-    // How old another host's lock file must be to count as left behind:
+    // How old another host's lock must be to count as left behind:
     // well beyond any one change of a database, however large.
     static constexpr std::chrono::minutes kStaleAfter{5};
 
-    // Takes the lock file of the database at `path` where it is needed;
-    // IoError(32) while another writer holds it.
+    // Takes the lock of the database at `path` where it is needed, waiting
+    // a moment for another writer as the opening of a held database does
+    // (sharing_retry.h); IoError(32) while another writer still holds it.
     explicit ShareLock(const std::string& path, Where where = Where::NetworkFolders);
-    // Removes the lock file, when it is still this writer's.
+    // Removes the lock, this writer's own.
     ~ShareLock();
     ShareLock(const ShareLock&) = delete;
     ShareLock& operator=(const ShareLock&) = delete;
 
     bool held() const { return !lockPath_.empty(); }
-    // The name of the lock file of the database at `path`.
+    // The lock folder's name for the database at `path`.
     static std::string LockPathOf(const std::string& path);
 
 private:
-    std::string lockPath_;  // empty when no lock file was made
+    // One try: made, or not needed; IoError(32) while another holds it.
+    void Take(const std::string& lockPath);
+
+    std::string lockPath_;  // empty when no lock was made
     std::string content_;   // what this writer wrote into it
 };
 

@@ -17,6 +17,7 @@
 
 #include "database/io_error.h"
 #include "database/share_lock.h"
+#include "database/sharing_retry.h"
 
 namespace db::platform {
 
@@ -191,7 +192,15 @@ std::string ShareLock::LockPathOf(const std::string& path) {
 
 ShareLock::ShareLock(const std::string& path, Where where) {
     if (where == Where::NetworkFolders && !IsNetworkFolder(FolderOf(path))) return;
-    const std::string lockPath = LockPathOf(path);
+    // Another writer's change is waited out a moment, as a held database
+    // is by its opening.
+    OpenRidingOutSharing([&] {
+        Take(LockPathOf(path));
+        return File();
+    });
+}
+
+void ShareLock::Take(const std::string& lockPath) {
     const std::string content = Content();
     for (int attempt = 0; attempt < 3; ++attempt) {
         switch (CreateLock(lockPath, content)) {
