@@ -42,6 +42,7 @@ public:
     ImportResult Read(Encoding encoding, const std::optional<CsvColumns>& columns = {}) const;
 
 private:
+    CsvLayout SampleLayout(Encoding encoding) const;
     ImportResult ReadCsv(Encoding encoding, const std::optional<CsvColumns>& columns) const;
 
     std::string bytes_;
