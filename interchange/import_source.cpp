@@ -6,6 +6,7 @@
 
 #include "database/record_parser.h"
 #include "interchange/csv_reader.h"
+#include "interchange/formula_guard.h"
 #include "interchange/import_error.h"
 #include "interchange/vcard_reader.h"
 
@@ -60,8 +61,10 @@ Format FormatOf(std::string_view bytes, const QString& fileName) {
     return Format::Csv;
 }
 
+// The cell, without the apostrophe an export puts before a formula.
 QString Field(const CsvRow& row, int column, Encoding encoding) {
-    return column >= 0 ? FieldText(row, static_cast<std::size_t>(column), encoding) : QString();
+    return column >= 0 ? UnguardedCell(FieldText(row, static_cast<std::size_t>(column), encoding))
+                       : QString();
 }
 
 // The name's parts joined, or else the name column's field.
