@@ -13,6 +13,9 @@
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
+#if PHONEBOOK_XLSX
+#include "interchange/xlsx_export.h"
+#endif
 #include "settings/file_name_bytes.h"
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
@@ -48,6 +51,12 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Utf8Comma);
         case ExportFormat::CsvWindows1251:
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Windows1251Semicolon);
+        case ExportFormat::Xlsx:
+#if PHONEBOOK_XLSX
+            return interchange::XlsxBytes(contacts);
+#else
+            break;
+#endif
         case ExportFormat::VCard:
             return interchange::VCardBytes(contacts);
         case ExportFormat::Pdf: {

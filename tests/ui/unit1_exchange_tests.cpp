@@ -452,6 +452,26 @@ void ExpectRenderedPages(const QString& pdf, int pages) {
     }
 }
 
+#if PHONEBOOK_XLSX
+// The workbook's cells are checked by LibreOffice in spreadsheet_check_tests.
+TEST_F(ExchangeTest, ExportsAnExcelWorkbook) {
+    Open(UseDatabase(Office(10), QStringLiteral("офис.dat")));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("Книга Excel (*.xlsx)"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(PathOf(QStringLiteral("список")));
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(PathOf(QStringLiteral("список.xlsx"))).substr(0, 4),
+              std::string("PK\x03\x04"));
+    const auto saves = ShownOf(ui::Dialogs::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].defaultSuffix, QStringLiteral("xlsx"));
+}
+#endif
+
 TEST_F(ExchangeTest, ExportsThePrintedListAsPdfOfTheDatabaseOrOfTheResult) {
     const Rows office = Office(90);
     Open(UseDatabase(office, QStringLiteral("офис.dat")));
