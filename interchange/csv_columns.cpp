@@ -66,6 +66,15 @@ bool PhoneWords(const QString& key) {
     return words.match(key).hasMatch() && !notNumber.match(key).hasMatch();
 }
 
+// A fax, telex or pager column: its numbers are no phone of the contact,
+// unless its heading names a phone too ("Телефон/факс").
+bool IsFaxHeading(const QString& heading) {
+    static const QRegularExpression words(
+        QStringLiteral("\\b(fax|факс|telex|телекс|pager|пейджер)\\b"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return words.match(Key(heading)).hasMatch() && !IsPhoneHeading(heading);
+}
+
 // A row with a known heading and no number in it: "Телефон доверия;8-800"
 // is a contact, not the headings.
 bool LooksLikeHeader(const CsvRecord& first) {
@@ -210,7 +219,10 @@ CsvLayout GuessLayout(const std::vector<CsvRecord>& records) {
 
     CsvColumns& guess = layout.guess;
     if (layout.header) guess = ColumnsOfHeadings(*rows.front(), data, layout.columnCount);
-    if (guess.phones.empty()) guess.phones = layout.phoneColumns;
+    if (guess.phones.empty()) {
+        for (int c : layout.phoneColumns)
+            if (!layout.header || !IsFaxHeading(Field(*rows.front(), c))) guess.phones.push_back(c);
+    }
     if (guess.name < 0 && guess.nameParts.empty()) {
         for (int c = 0; c < layout.columnCount; ++c) {
             if (std::find(guess.phones.begin(), guess.phones.end(), c) == guess.phones.end()) {

@@ -215,9 +215,12 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click() {
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
-    if (!chosen) return;
-    lastOpened_ = *chosen;
-    const std::string path = FileSystemBytes(*chosen);
+    if (chosen) OpenFile(*chosen);
+}
+
+void TForm1::OpenFile(const QString& chosen) {
+    lastOpened_ = chosen;
+    const std::string path = FileSystemBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();

@@ -81,16 +81,18 @@ ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(w
 
 bool ExchangeCommands::Import(db::Directory& database) {
     const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
-    if (!chosen) return false;
-    lastImported_ = *chosen;
-    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(*chosen)),
-                                           *chosen);
+    return chosen && ImportFile(database, *chosen);
+}
+
+bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) {
+    lastImported_ = path;
+    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(path)), path);
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
     const db::ContactList existing = db::ReadAllContacts(database.File());
 
-    ImportPreview preview(source, *chosen, existing, window_);
+    ImportPreview preview(source, path, existing, window_);
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
     database.AddMany(preview.contacts(), !preview.keepDuplicates());
     return true;

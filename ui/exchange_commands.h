@@ -32,6 +32,8 @@ public:
     // The contacts go in through `database`, whose history can take the
     // import back.
     bool Import(db::Directory& database);
+    // The same for a file given, not chosen: dropped or on the command line.
+    bool ImportFile(db::Directory& database, const QString& path);
 
     // `shown`: the rows the table lists now, which are a search result when
     // they are not the whole database.

@@ -47,6 +47,7 @@ private:
     interchange::CsvColumns ChosenColumns() const;
     void Refresh();
     void ShowRows(const db::ContactList& rows);
+    QString ColumnsTaken() const;
 
     const interchange::ImportSource& source_;
     const db::ContactList& existing_;
@@ -59,6 +60,7 @@ private:
     QComboBox* nameColumnBox_ = nullptr;
     QComboBox* phoneColumnBox_ = nullptr;
     QTableWidget* table_;
+    QLabel* columnsLabel_ = nullptr;
     QLabel* countLabel_;
     QLabel* skippedLabel_;
     QLabel* replacedLabel_;

@@ -25,6 +25,10 @@ void TForm1::N21Click() {
     if (Exchange()->Import(directory_)) ShowAllContacts();
 }
 
+void TForm1::ImportFile(const QString& path) {
+    if (Exchange()->ImportFile(directory_, path)) ShowAllContacts();
+}
+
 void TForm1::N22Click() {
     Exchange()->Export(DatabaseFile(), ListedContacts(), StringGrid1->font());
 }

@@ -9,19 +9,24 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 
 #include "database/database_io.h"
 #include "interchange/contact_export.h"
+#include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
+#include "ui/program_windows.h"
 
 namespace unit1_test {
 namespace {
@@ -173,6 +178,89 @@ TEST_F(ExchangeTest, ImportsASpreadsheetSortedIntoTheDatabase) {
     EXPECT_EQ(Label("Label5")->text(), Count(7));
     ASSERT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
     EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window)[0].text, QStringLiteral("ImportPreview"));
+}
+
+// Drops the files on the main window, as a file manager does, and lets the
+// window take them up after the drop.
+void DropFiles(QWidget& window, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPoint centre = window.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QApplication::processEvents();
+}
+
+TEST_F(ExchangeTest, AFileDroppedIsImportedAndADatabaseDroppedIsOpened) {
+    const QString table = Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet());
+    PrimeWindow(
+        [](QDialog& preview) { EXPECT_EQ(preview.objectName(), QStringLiteral("ImportPreview")); },
+        "ImportButton");
+    DropFiles(Form(), {table});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(Label("Label5")->text(), Count(7));
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::OpenFile).size(), 0u);
+
+    const QString other = UseDatabase({{QStringLiteral("Гараж"), QStringLiteral("5-55")}},
+                                      QStringLiteral("другая.dat"));
+    DropFiles(Form(), {other, table});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+    EXPECT_EQ(Label("Label5")->text(), Count(1));
+    // The database dropped opened without a preview.
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
+}
+
+TEST_F(ExchangeTest, AFileOnTheCommandLineIsOpenedAndABadOneShownInTheErrorBox) {
+    const QString other = UseDatabase({{QStringLiteral("Гараж"), QStringLiteral("5-55")}},
+                                      QStringLiteral("другая.dat"));
+    ui::ProgramWindows windows;
+    windows.OpenArguments({QStringLiteral("Project1"), other});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+    EXPECT_EQ(windows.form1.findChild<QLabel*>(QStringLiteral("Label5"))->text(), Count(1));
+    windows.OpenArguments({QStringLiteral("Project1")});
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+}
+
+// An Outlook export: a fax is a number of the contact, not a phone; the
+// preview says which columns it took and which numbers it left.
+TEST_F(ExchangeTest, TheFaxIsNoPhoneAndThePreviewNamesTheColumnsTaken) {
+    const std::string outlook =
+        "\"First Name\",\"Last Name\",\"Business Fax\",\"Business Phone\",\"Mobile Phone\"\r\n"
+        "\"John\",\"Smith\",\"(123) 555-1111\",\"(123) 555-2222\",\"(123) 555-3333\"\r\n";
+    const std::string faxOnly = "Имя,Факс,Адрес\r\nСклад,3-07-15,ул. Ленина\r\nКасса,2-22-22,\r\n";
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("outlook.csv"), outlook));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Smith John | (123) 555-2222"),
+                                   QStringLiteral("Smith John | (123) 555-3333")}));
+            EXPECT_EQ(
+                LabelText(preview, "ColumnsLabel"),
+                QStringLiteral("Взяты столбцы: название — «Last Name» + «First Name»; телефоны — "
+                               "«Business Phone», «Mobile Phone». Не взяты столбцы с номерами: "
+                               "«Business Fax»."));
+        },
+        "CancelButton");
+    Choose("N21");
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("fax.csv"), faxOnly));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Склад | "), QStringLiteral("Касса | ")}));
+            EXPECT_EQ(LabelText(preview, "ColumnsLabel"),
+                      QStringLiteral("Взяты столбцы: название — «Имя»; телефоны — нет. Не взяты "
+                                     "столбцы с номерами: «Факс»."));
+        },
+        "CancelButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
 }
 
 // A field of any length: the preview lays out its start and an ellipsis,
