@@ -1,5 +1,6 @@
 #include "interchange/exchange_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "database/file_platform.h"
@@ -24,9 +25,16 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteExportFile(const std::string& path, std::string_view bytes) {
+void WriteExportFile(const std::string& path, std::string_view bytes,
+                     const std::function<void(std::size_t written)>& written) {
     db::platform::Replacement replacement(path);
-    replacement.Write(bytes);
+    constexpr std::size_t kPart = 1 << 20;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(kPart, bytes.size() - done);
+        replacement.Write(bytes.substr(done, n));
+        done += n;
+        if (written) written(done);
+    }
     replacement.Commit();
 }
 

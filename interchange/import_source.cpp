@@ -21,6 +21,9 @@ constexpr std::size_t kSniffBytes = 4096;
 constexpr std::size_t kLayoutRecords = 1000;
 constexpr std::size_t kLayoutBytes = 1 << 20;
 
+// Rows or cards between two reports of the progress.
+constexpr std::size_t kProgressRows = 4096;
+
 int LineOf(std::string_view bytes, std::size_t offset) {
     return 1 + static_cast<int>(std::count(
                    bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
@@ -135,8 +138,11 @@ ImportResult ImportSource::Read(Encoding encoding, const std::optional<CsvColumn
             return ReadCsv(encoding, columns);
         case Format::VCard: {
             ImportResult result;
-            ReadVCards(bytes_, encoding,
-                       [&result](const ImportedEntry& entry) { AddEntry(result, entry); });
+            std::size_t cards = 0;
+            ReadVCards(bytes_, encoding, [&](const ImportedEntry& entry) {
+                AddEntry(result, entry);
+                if (++cards % kProgressRows == 0) Report(0);
+            });
             return result;
         }
         case Format::Database: {
@@ -170,7 +176,9 @@ ImportResult ImportSource::ReadCsv(Encoding encoding,
     bool headerToSkip = layout.header;
     int firstRowLine = 0;
     bool anyValue = false;
+    std::size_t rows = 0;
     while (reader.Next(row)) {
+        if (++rows % kProgressRows == 0) Report(reader.position());
         if (row.emptyLine()) continue;
         if (IsBlank(row, encoding)) {
             ++result.skipped;

@@ -142,7 +142,8 @@ fi
 # --- libxlsxwriter for Windows, from Debian's source, into the cache -------
 # The same version as the host's libxlsxwriter-dev, a static library (zlib
 # from libz-mingw-w64-dev is linked statically into the program too).
-xlsx_version=$(dpkg-query -W -f='${Version}' libxlsxwriter-dev)
+# The source's version: a binary rebuild adds +bN to the package's own.
+xlsx_version=$(dpkg-query -W -f='${source:Version}' libxlsxwriter-dev)
 xlsx_key=$(printf '%s\n' "$xlsx_version" | cat - "$toolchain" | sha256sum | cut -c1-12)
 xlsx_prefix=$cache/libxlsxwriter-${xlsx_version//[^A-Za-z0-9.]/_}-mingw-$xlsx_key
 if [[ ! -f $xlsx_prefix/.complete ]]; then

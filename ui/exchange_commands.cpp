@@ -21,6 +21,7 @@
 #include "ui/export_dialog.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
+#include "ui/progress_run.h"
 
 namespace ui {
 namespace {
@@ -86,13 +87,30 @@ bool ExchangeCommands::Import(db::Directory& database) {
 
 bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) {
     lastImported_ = path;
-    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(path)), path);
-    // A file that cannot be read as it was recognised is refused here, with
-    // its message, before any window asks anything.
-    source.Read(source.detectedEncoding());
+    // Read off the window thread, behind the progress bar. A file that
+    // cannot be read as it was recognised is refused here, with its
+    // message, before any window asks anything.
+    std::optional<interchange::ImportSource> source;
+    std::optional<ImportPreview::FirstRead> first;
+    const bool read = RunWithProgress(
+        window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            source.emplace(interchange::ReadWholeFile(FileSystemBytes(path)), path);
+            source->SetProgress([&report](std::size_t done, std::size_t total) {
+                report.Step(total == 0 ? -1.0
+                                       : static_cast<double>(done) / static_cast<double>(total));
+            });
+            const interchange::Encoding encoding = source->detectedEncoding();
+            first.emplace();
+            first->result = source->Read(encoding);
+            if (source->format() == interchange::Format::Csv)
+                first->layout = source->Layout(encoding);
+            source->SetProgress({});
+        });
+    if (!read) return false;
     const db::ContactList existing = db::ReadAllContacts(database.File());
 
-    ImportPreview preview(source, path, existing, window_);
+    ImportPreview preview(*source, path, existing, window_, std::move(first));
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
     database.AddMany(preview.contacts(), !preview.keepDuplicates());
     return true;
@@ -110,9 +128,26 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const db::Contac
     if (path.isEmpty()) return;
     const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(FileSystemBytes(path),
-                                 ExportBytes(format, contacts, heading, tableFont));
-    lastExported_ = path;
+    if (format == ExportFormat::Pdf) {
+        // Drawn with the table's font, which lives on the window thread.
+        interchange::WriteExportFile(FileSystemBytes(path),
+                                     ExportBytes(format, contacts, heading, tableFont));
+        lastExported_ = path;
+        return;
+    }
+    // Made and written off the window thread; the file is replaced only at
+    // the end, so "Отмена" leaves an existing one whole and makes none.
+    const bool written = RunWithProgress(
+        window_, QStringLiteral("Экспорт в файл «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+            report.Step(0.5);
+            interchange::WriteExportFile(FileSystemBytes(path), bytes, [&](std::size_t done) {
+                report.Step(0.5 +
+                            0.5 * static_cast<double>(done) / static_cast<double>(bytes.size()));
+            });
+        });
+    if (written) lastExported_ = path;
 }
 
 // The file to export to, offered beside the database under its name the

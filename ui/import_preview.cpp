@@ -51,8 +51,9 @@ QString Contacts(std::size_t n) {
 }  // namespace
 
 ImportPreview::ImportPreview(const interchange::ImportSource& source, const QString& fileName,
-                             const db::ContactList& existing, QWidget* parent)
-    : QDialog(parent), source_(source), existing_(existing) {
+                             const db::ContactList& existing, QWidget* parent,
+                             std::optional<FirstRead> first)
+    : QDialog(parent), source_(source), first_(std::move(first)), existing_(existing) {
     setObjectName(QStringLiteral("ImportPreview"));
     setWindowTitle(QStringLiteral("Импорт контактов"));
     setModal(true);
@@ -166,7 +167,8 @@ void ImportPreview::BuildColumnChoosers() {
 // The headings may read differently in another encoding, and so may the
 // guess: the choosers start again from it.
 void ImportPreview::FillColumnChoosers(Encoding encoding) {
-    layout_ = source_.Layout(encoding);
+    layout_ = first_ && encoding == source_.detectedEncoding() ? first_->layout
+                                                               : source_.Layout(encoding);
     const QSignalBlocker blockName(nameColumnBox_);
     const QSignalBlocker blockPhone(phoneColumnBox_);
     nameColumnBox_->clear();
@@ -223,8 +225,14 @@ bool ImportPreview::keepDuplicates() const {
 
 void ImportPreview::Refresh() {
     try {
-        result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
-                                 : source_.Read(ChosenEncoding());
+        if (first_) {
+            // Once only: any choice after it reads the file again.
+            result_ = std::move(first_->result);
+            first_.reset();
+        } else {
+            result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
+                                     : source_.Read(ChosenEncoding());
+        }
         readable_ = true;
         problemLabel_->clear();
         problemLabel_->hide();

@@ -6,16 +6,19 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
 #include "ui/program_windows.h"
+#include "ui/progress_run.h"
 
 namespace unit1_test {
 namespace {
@@ -261,6 +265,76 @@ TEST_F(ExchangeTest, TheFaxIsNoPhoneAndThePreviewNamesTheColumnsTaken) {
         "CancelButton");
     Choose("N21");
     EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+// Presses "Отмена" of the progress dialog as soon as it shows, and says
+// whether it showed, with its label.
+class CancelWhenProgressShows {
+public:
+    CancelWhenProgressShows() {
+        ui::SetProgressDelay(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (!dialog || !dialog->isVisible() || !label_.isEmpty()) continue;
+                label_ = dialog->labelText();
+                auto* cancel =
+                    dialog->findChild<QPushButton*>(QStringLiteral("ProgressCancelButton"));
+                EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        timer_.start(5);
+    }
+    ~CancelWhenProgressShows() { ui::SetProgressDelay(500); }
+
+    QString label() const { return label_; }
+
+private:
+    QTimer timer_;
+    QString label_;
+};
+
+// Many rows, so that reading them takes a while.
+std::string LargeSpreadsheet() {
+    std::string bytes = "Название;Телефон\r\n";
+    const std::string row = Bytes(QStringLiteral("Кузнецова Анна Петровна;+7 (495) 123-45-67\r\n"));
+    while (bytes.size() < (std::size_t{40} << 20)) bytes += row;
+    return bytes;
+}
+
+TEST_F(ExchangeTest, CancelledWhileReadingAnImportLeavesTheDatabaseAsItWas) {
+    const std::string before = ReadFile(path_);
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("большая.csv"), LargeSpreadsheet()));
+    CancelWhenProgressShows cancel;
+    Choose("N21");
+    EXPECT_EQ(cancel.label(), QStringLiteral("Чтение файла «большая.csv»…"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 0u);
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(Label("Label5")->text(), Count(4));
+}
+
+TEST_F(ExchangeTest, CancelledWhileExportingLeavesTheTargetAsItWas) {
+    Rows many;
+    for (int i = 0; i < 300000; ++i)
+        many.push_back({QStringLiteral("Отдел %1").arg(i), QStringLiteral("2-%1").arg(i)});
+    Open(UseDatabase(many, QStringLiteral("много.dat")));
+    const QString target = Fixture(QStringLiteral("список.csv"), "старое содержимое");
+    const QStringList filesBefore = QDir(PathOf(QString())).entryList(QDir::Files);
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("CSV, UTF-8"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);  // replace the existing file
+    CancelWhenProgressShows cancel;
+    Choose("N22");
+    EXPECT_EQ(cancel.label(), QStringLiteral("Экспорт в файл «список.csv»…"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(target), "старое содержимое");
+    EXPECT_EQ(QDir(PathOf(QString())).entryList(QDir::Files), filesBefore);
 }
 
 // A field of any length: the preview lays out its start and an ellipsis,
