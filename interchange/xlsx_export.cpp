@@ -82,6 +82,12 @@ void WriteSheet(lxw_workbook* book, const db::ContactList& contacts) {
     for (lxw_col_t c = 0; c < 2; ++c)
         Check(worksheet_set_column(sheet, c, c, Width(widest[c]), text));
     worksheet_freeze_panes(sheet, 1, 0);
+    // Printed from Excel: A4, as wide as the page, the heading on every
+    // page and the cells ruled, as a phone list on a wall is.
+    worksheet_set_paper(sheet, 9);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    Check(worksheet_repeat_rows(sheet, 0, 0));
+    worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
     const auto lastRow = static_cast<lxw_row_t>(contacts.size());
     Check(worksheet_autofilter(sheet, 0, 0, lastRow, 1));
 

@@ -3,7 +3,8 @@
 // "Телефон" that stays in view and carries a filter, then a row per
 // contact, every name and number a text cell (column format "@"), so that
 // no number loses its leading "+" or "0" and no name is run as a formula.
-// Columns are as wide as their longest cell, within bounds.
+// Columns are as wide as their longest cell, within bounds. Printed, the
+// sheet fills the width of an A4 page, ruled, the heading on every page.
 //
 // Written with libxlsxwriter (Debian's libxlsxwriter-dev), row by row in
 // its constant-memory mode, into a temporary folder, and handed back as

@@ -52,10 +52,13 @@ bool RunWithProgress(QWidget* window, const QString& label,
     dialog.setMinimumDuration(Delay());
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+    const auto stop = [&] {
         cancel.store(true);
         dialog.setLabelText(QStringLiteral("Отмена…"));
-    });
+    };
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, stop);
+    // Escape closes the dialog without the button: it cancels too.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, stop);
 
     QEventLoop loop;
     std::thread worker([&] {
