@@ -6,6 +6,19 @@
 namespace interchange {
 namespace {
 
+#ifdef Q_OS_WIN
+// The headings are matched on the import's reading thread too. With the
+// regular expressions' JIT, Qt keeps a JIT stack per thread, and freeing it
+// when a thread ends crashes under MinGW's thread-local storage (seen as
+// pcre2_jit_stack_free at the end of the reading thread). The interpreter
+// keeps no such stack, and the few headings matched need no JIT. Set before
+// main, ahead of Qt's first look at it.
+const bool kRegexJitOff = [] {
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return true;
+}();
+#endif
+
 // Headings of a name column, best first: the first of them present wins.
 // Those from "имя" on may hold a part of a person's name or no person's
 // name at all, and give way to a name made of its parts.

@@ -3,10 +3,11 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <thread>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -60,8 +61,11 @@ bool RunWithProgress(QWidget* window, const QString& label,
     // Escape closes the dialog without the button: it cancels too.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, stop);
 
+    // A QThread, not a bare system thread: Qt's per-thread data (that of
+    // its regular expressions, say) is then set up and freed as Qt expects,
+    // which on Windows a thread Qt did not start does not get.
     QEventLoop loop;
-    std::thread worker([&] {
+    std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             work(report);
         } catch (const WorkCancelled&) {
@@ -69,8 +73,10 @@ bool RunWithProgress(QWidget* window, const QString& label,
         } catch (...) {
             error = std::current_exception();
         }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, [&] {
         finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.quit();
     });
     QTimer tick;
     tick.setInterval(50);
@@ -79,8 +85,9 @@ bool RunWithProgress(QWidget* window, const QString& label,
     });
     dialog.setValue(0);  // starts the wait before the dialog shows
     tick.start();
+    worker->start();
     if (!finished.load()) loop.exec();
-    worker.join();
+    worker->wait();
     tick.stop();
     dialog.hide();
     if (error) std::rethrow_exception(error);
