@@ -4,43 +4,32 @@
 
 #include "database/directory.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 
 namespace db {
 
-namespace {
-
-// Reads the whole open file into `bytes`, from its start.
-void ReadWholeFile(platform::File& file, ByteBuffer& bytes) {
-    // One byte more than the size, so that a file that grew since is seen
-    // to go on and is read to its end all the same.
-    bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
-        const std::size_t n = file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
-        if (n == 0) break;
-        filled += n;
-        bytes.Resize(filled);
-    }
-}
-
-}  // namespace
-
 Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
     // A file in the written form is the list's own buffer; any other file's
-    // bytes were left in the spare buffer.
-    return {writtenForm, StateOf(writtenForm ? contacts_.Bytes() : spare_.view())};
+    // bytes were left in the spare buffer. This is the one pass over the
+    // whole content that the history makes for a change.
+    return {writtenForm, StateOf(writtenForm ? contacts_.Bytes() : spare_.view()),
+            contacts_.BytesGivenUp()};
 }
 
 ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform::File& held) {
     // The changes append to the list's buffer and leave the spare one
-    // alone, so the bytes read are still there; should a change have
-    // overwritten them, the file, still held and not yet replaced, has them.
+    // alone, so the bytes read are still there: the list tells when it gave
+    // up its bytes since the read. The spare buffer's are checked by their
+    // hash, on the one change that rewrites a file not in the written form.
+    // Should they be gone, the file, still held and not yet replaced, has
+    // them.
     const std::string_view read = mark.writtenForm ? contacts_.Bytes() : spare_.view();
     const std::string_view kept =
         read.substr(0, std::min<std::size_t>(read.size(), mark.before.size));
     ByteBuffer again;
-    const bool overwritten = StateOf(kept) != mark.before;
+    const bool overwritten = mark.writtenForm ? contacts_.BytesGivenUp() != mark.bytesGivenUp ||
+                                                    kept.size() != mark.before.size
+                                              : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
     if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, contacts_);
@@ -49,19 +38,19 @@ ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform:
     return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);
 }
 
-Directory::StepResult Directory::Undo() {
+ChangeResult Directory::Undo() {
     return TakeStep(true);
 }
 
-Directory::StepResult Directory::Redo() {
+ChangeResult Directory::Redo() {
     return TakeStep(false);
 }
 
 // One read and, when the file holds what the step expects, one replace,
 // the file held throughout as for a change; contacts() is then listed from
 // the content written, or from the content read when the step is refused.
-Directory::StepResult Directory::TakeStep(bool undo) {
-    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return StepResult::Nothing;
+ChangeResult Directory::TakeStep(bool undo) {
+    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return ChangeResult::NothingToDo();
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     // A buffer of its own, given back at the end: the list keeps the
@@ -76,7 +65,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
     const ChangeHistory::Step step =
         undo ? history_.Undo(content, write) : history_.Redo(content, write);
     ListContent(content);
-    if (step != ChangeHistory::Step::Done) return StepResult::Refused;
+    if (step != ChangeHistory::Step::Done) return ChangeResult::Refusal();
     // The first contact whose bytes reach past the point where the step
     // began to change the file.
     const std::uint64_t from = history_.LastStepFrom();
@@ -89,8 +78,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
         else
             last = middle;
     }
-    stepContact_ = first;
-    return StepResult::Done;
+    return ChangeResult::Made(first);
 }
 
 void Directory::ListContent(ByteBuffer& bytes) {
@@ -99,12 +87,7 @@ void Directory::ListContent(ByteBuffer& bytes) {
     if (contacts_.IndexWrittenForm()) return;
     // Any other content is read by the rules, as a read of the file would.
     storage.swap(bytes);
-    contacts_.clear();
-    contacts_.reserve(bytes.size(), bytes.size() / 32 + 1);
-    RecordParser parser;
-    parser.Feed(bytes.view());
-    parser.FinishInput();
-    ParseRecordsInto(parser, contacts_);
+    ParseDatabaseBytes(bytes.view(), contacts_);
 }
 
 }  // namespace db

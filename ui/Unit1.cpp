@@ -6,6 +6,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -17,9 +18,11 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
+#include "ui/change_note.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
+#include "ui/file_filters.h"
 #include "ui/string_grid.h"
 #include "ui/unit1_search_keys.h"
 
@@ -33,7 +36,12 @@ const char* const kNameHeading = "Название организации, от�
 const char* const kPhoneHeading = "Номер телефона";
 
 std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
+}
+
+// Empty while no database is bound.
+QString PathOf(const db::DatabaseFile& database) {
+    return database.bound() ? settings::FileNameFromBytes(database.path()) : QString();
 }
 
 QString CountText(const char* before, std::size_t count) {
@@ -107,6 +115,7 @@ void TForm1::ConnectEvents() {
     SetUpViewCommands();
     SetUpEditCommands();
     SetUpUndoCommands();
+    SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -116,7 +125,7 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 // ---- handlers --------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    directory_.Bind(settings::ReadDatabasePath());
+    directory_.Bind(settings::SystemFileNameBytes(settings::ReadDatabasePath()));
     StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
     StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
     ShowAllContacts();
@@ -133,6 +142,7 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ClearShownRows();
         StringGrid1->ShowListing(contacts);
+        changeNote_->Listed(true);
     }
     SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
 }
@@ -151,14 +161,17 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    ListContacts(directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())}));
+    directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
+    ListContacts(directory_.contacts());
 }
 
 void TForm1::BitBtn2Click() {
-    if (ConfirmDelete())
-        ListContacts(directory_.Delete(DeletedName()));
-    else
+    if (ConfirmDelete()) {
+        directory_.Delete(DeletedName());
+        ListContacts(directory_.contacts());
+    } else {
         ShowAllContacts();
+    }
 }
 
 bool TForm1::ConfirmDelete() {
@@ -178,6 +191,7 @@ void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
     StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
+    changeNote_->Listed(false);
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -200,6 +214,7 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        changeNote_->Listed(false);
         ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
@@ -213,13 +228,18 @@ void TForm1::N2Click() {
     StringGrid1->ClearShownRows();
 }
 
+// Both dialogs start where the database in use is; Save as proposes its
+// name.
 void TForm1::N3Click() {
-    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
+    const QString current = PathOf(DatabaseFile());
+    const QString folder =
+        current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
+    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
+        this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
     if (chosen) OpenFile(*chosen);
 }
 
 void TForm1::OpenFile(const QString& chosen) {
-    lastOpened_ = chosen;
     const std::string path = FileSystemBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
@@ -230,10 +250,11 @@ void TForm1::OpenFile(const QString& chosen) {
 // the copy is on the disk: a failure on the way leaves the user's database
 // in sight, bound and remembered as before.
 void TForm1::N5Click() {
-    const std::optional<QString> chosen =
-        ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
+    const QString current = PathOf(DatabaseFile());
+    const std::optional<QString> chosen = ui::Dialogs::SaveFileName(
+        this, QStringLiteral("Сохранить базу как"), current, ui::DatabaseFilters(),
+        ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
-    lastSaved_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
@@ -252,6 +273,7 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    changeNote_->Listed(false);
 }
 
 void TForm1::N8Click() {

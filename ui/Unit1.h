@@ -31,6 +31,7 @@ class QTimer;
 
 namespace ui {
 class BitBtn;
+class ChangeNote;
 class DatabaseInfoWindow;
 class FoundTextDelegate;
 class RowEditor;
@@ -145,7 +146,10 @@ private:
     void ConnectTableSettings();
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
-    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    // The note of another copy's change to the listed database
+    // (unit1_change_note.cpp).
+    void SetUpChangeNote();
+    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
     void SetUpEditCommands();
@@ -177,8 +181,6 @@ private:
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     ui::ExchangeCommands* exchange_ = nullptr;
 
@@ -222,6 +224,7 @@ private:
     // The table's font as the layout has it; row heights are measured from it.
     QFont layoutFont_;
     ui::StatusNote* note_ = nullptr;
+    ui::ChangeNote* changeNote_ = nullptr;
     ui::TableSettingsWindow* tableSettings_ = nullptr;
     ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
     // Column drags are remembered once they have come to rest; columns

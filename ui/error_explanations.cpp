@@ -3,6 +3,8 @@
 #include <new>
 
 #include "database/io_error.h"
+#include "database/journal_error.h"
+#include "settings/store_file_guard.h"
 
 namespace ui {
 namespace {
@@ -54,6 +56,16 @@ constexpr Explanation kExplanations[] = {
 
 }  // namespace
 
+QString JournalFolderExplanation(const QString& folder) {
+    return QString::fromUtf8(
+               "Файл можно изменить только на месте, а для этого нужен журнал отката в папке "
+               "«%1». Эта папка недоступна: это не папка, к ней нет доступа или имя журнала в "
+               "ней занято. Без журнала сбой во время записи испортил бы файл, поэтому "
+               "изменение не сделано, файл остался прежним. Чтение файла работает. Попросите "
+               "администратора исправить папку «%1».")
+        .arg(folder);
+}
+
 QString IoErrorExplanation(int code) {
     for (const Explanation& e : kExplanations) {
         if (e.code == code) return QString::fromUtf8(e.text);
@@ -62,6 +74,16 @@ QString IoErrorExplanation(int code) {
 }
 
 QString ErrorExplanation(const std::exception& error) {
+    if (const auto* store = dynamic_cast<const settings::StoreNotAFileError*>(&error)) {
+        return QString::fromUtf8(
+                   "На месте файла настроек «%1» стоит не обычный файл (канал, сокет или "
+                   "устройство), и прочитать или записать настройки нельзя. Удалите или "
+                   "переименуйте его: программа создаст файл настроек заново.")
+            .arg(store->fileName());
+    }
+    if (const auto* journal = dynamic_cast<const db::JournalUnavailable*>(&error)) {
+        return JournalFolderExplanation(QString::fromUtf8(journal->folder()));
+    }
     if (const auto* io = dynamic_cast<const db::IoError*>(&error)) {
         return IoErrorExplanation(io->code());
     }

@@ -14,6 +14,10 @@ namespace ui {
 // message already says what happened ("File not found" and the like).
 QString IoErrorExplanation(int code);
 
+// The explanation of a rewrite in place refused for want of a journal in
+// `folder`.
+QString JournalFolderExplanation(const QString& folder);
+
 // The explanation of the error that ended an action, empty when its
 // message needs none.
 QString ErrorExplanation(const std::exception& error);

@@ -146,13 +146,7 @@ void TForm1::SaveRowEdit() {
     const int column = rowEditor_->column();
     std::optional<std::size_t> placed;
     const bool saved = RunEvent([&] {
-        if (adding) {
-            const db::ContactList& written = directory_.Add(typed);
-            for (std::size_t i = 0; i < written.size() && !placed; ++i)
-                if (written.name(i) == typed.name && written.phone(i) == typed.phone) placed = i;
-        } else {
-            placed = directory_.ReplaceShown(editShown_, typed);
-        }
+        placed = (adding ? directory_.Add(typed) : directory_.ReplaceShown(editShown_, typed)).shown;
     });
     if (!saved) return;
     rowEditor_->Close();
@@ -176,7 +170,7 @@ void TForm1::N18Click() {
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
     if (!ConfirmDelete()) return;
-    if (!directory_.DeleteShown(shown)) ui::Dialogs::ShowError(this, DeleteRefused());
+    if (!directory_.DeleteShown(shown).done()) ui::Dialogs::ShowError(this, DeleteRefused());
     const db::ContactList& listed = directory_.contacts();
     ListContacts(listed);
     // The row below the deleted ones moves up into their place.

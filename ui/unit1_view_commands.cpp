@@ -3,6 +3,7 @@
 // the keyboard, and the table's look remembered between runs.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -12,8 +13,8 @@
 #include <QTimer>
 
 #include "database/database_form.h"
-#include "settings/table_view_settings.h"
 #include "settings/file_name_bytes.h"
+#include "settings/table_view_settings.h"
 #include "ui/Unit1.h"
 #include "ui/database_info_window.h"
 #include "ui/dialogs.h"
@@ -170,7 +171,8 @@ void TForm1::ShowDatabaseForm() {
 }
 
 void TForm1::OpenDatabaseFolderClick() {
-    const QString folder = QFileInfo(ShownPath(DatabaseFile())).absolutePath();
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(ShownPath(DatabaseFile())).absolutePath());
     if (!ui::Dialogs::OpenFolder(databaseInfo_, folder)) {
         ui::Dialogs::ShowError(databaseInfo_,
                                QStringLiteral("Не удалось открыть папку %1.").arg(folder));
@@ -185,6 +187,7 @@ void TForm1::SortDatabaseClick() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     // The history keeps what the rewrite replaced, for "Отменить".
-    ListContacts(directory_.Sort());
+    directory_.Sort();
+    ListContacts(directory_.contacts());
     ShowDatabaseForm();
 }

@@ -9,9 +9,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ int AsNobody(const std::string& stateFolder, int (*action)(const std::string&),
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(255);
         ::setenv("XDG_STATE_HOME", stateFolder.c_str(), 1);
+        ::setenv("PHONEBOOK_JOURNAL_FOLDER", (stateFolder + "/phonebook").c_str(), 1);
         ::_exit(action(path));
     }
     int status = 0;
