@@ -17,6 +17,8 @@ packages=(
   desktop-file-utils                             # checks the desktop entry
   appstream                                      # checks the AppStream metainfo
   poppler-utils                                  # renders and reads the printed list in tests
+  libxlsxwriter-dev                              # "Книга Excel (*.xlsx)" export
+  libreoffice-calc-nogui                         # tests read the exported files back in Calc
 )
 if [[ "${1:-}" == "--screens" ]]; then
   packages+=(xvfb x11-apps imagemagick)
