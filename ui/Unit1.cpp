@@ -253,8 +253,11 @@ void TForm1::N3Click() {
         current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
         this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
-    if (!chosen) return;
-    const std::string path = settings::SystemFileNameBytes(*chosen);
+    if (chosen) OpenFile(*chosen);
+}
+
+void TForm1::OpenFile(const QString& chosen) {
+    const std::string path = settings::SystemFileNameBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();
@@ -350,6 +353,10 @@ void TForm1::N26Click() {
 void TForm1::N21Click() {
     // The import's change leaves the database as written: it is not read again.
     if (exchange_->Import(directory_)) ListContacts();
+}
+
+void TForm1::ImportFile(const QString& path) {
+    if (exchange_->ImportFile(directory_, path)) ListContacts();
 }
 
 void TForm1::N22Click() {

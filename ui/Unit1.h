@@ -24,6 +24,8 @@
 #include "database/directory.h"
 #include "ui/shown_contacts.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -109,6 +111,18 @@ public:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
     void N23Click();  // "Печать…": the phone list in the print preview
+
+    // A file given to the program rather than chosen in its dialog: on the
+    // command line ("Открыть с помощью" of a file manager) or dropped on
+    // the window (unit1_drop.cpp). OpenFile binds it as "Открыть" does;
+    // ImportFile shows it in the import preview as "Импорт…" does. A file
+    // dropped opens when it is a database (*.dat) and is imported when not.
+    void OpenFile(const QString& path);
+    void ImportFile(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The controls, menus and layout, and the window's first size and place

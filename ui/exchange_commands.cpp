@@ -14,6 +14,9 @@
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
+#if PHONEBOOK_XLSX
+#include "interchange/xlsx_export.h"
+#endif
 #include "settings/file_name_bytes.h"
 #include "ui/database_names.h"
 #include "ui/dialogs.h"
@@ -22,6 +25,7 @@
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
 #include "ui/shown_contacts.h"
+#include "ui/progress_run.h"
 
 namespace ui {
 namespace {
@@ -44,6 +48,12 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Utf8Comma);
         case ExportFormat::CsvWindows1251:
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Windows1251Semicolon);
+        case ExportFormat::Xlsx:
+#if PHONEBOOK_XLSX
+            return interchange::XlsxBytes(contacts);
+#else
+            break;
+#endif
         case ExportFormat::VCard:
             return interchange::VCardBytes(contacts);
         case ExportFormat::Pdf: {
@@ -69,16 +79,35 @@ bool ExchangeCommands::Import(db::Directory& database) {
         lastImported_.isEmpty() ? kCsvFilter : FilterFitting(lastImported_, ImportFilters());
     const std::optional<QString> chosen =
         Dialogs::OpenFileName(window_, QStringLiteral("Импорт"), folder, ImportFilters(), filter);
-    if (!chosen) return false;
-    lastImported_ = *chosen;
-    const interchange::ImportSource source(
-        interchange::ReadWholeFile(settings::SystemFileNameBytes(*chosen)), *chosen);
-    // A file that cannot be read as it was recognised is refused here, with
-    // its message, before any window asks anything.
-    source.Read(source.detectedEncoding());
+    return chosen && ImportFile(database, *chosen);
+}
+
+bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) {
+    lastImported_ = path;
+    // Read off the window thread, behind the progress bar. A file that
+    // cannot be read as it was recognised is refused here, with its
+    // message, before any window asks anything.
+    std::optional<interchange::ImportSource> source;
+    std::optional<ImportPreview::FirstRead> first;
+    const bool read = RunWithProgress(
+        window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            source.emplace(interchange::ReadWholeFile(settings::SystemFileNameBytes(path)), path);
+            source->SetProgress([&report](std::size_t done, std::size_t total) {
+                report.Step(total == 0 ? -1.0
+                                       : static_cast<double>(done) / static_cast<double>(total));
+            });
+            const interchange::Encoding encoding = source->detectedEncoding();
+            first.emplace();
+            first->result = source->Read(encoding);
+            if (source->format() == interchange::Format::Csv)
+                first->layout = source->Layout(encoding);
+            source->SetProgress({});
+        });
+    if (!read) return false;
     const db::ContactList existing = db::ReadAllContacts(database.File());
 
-    ImportPreview preview(source, *chosen, existing, window_);
+    ImportPreview preview(*source, path, existing, window_, std::move(first));
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
     database.AddMany(preview.contacts(), !preview.keepDuplicates());
     return true;
@@ -96,9 +125,26 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownConta
     if (path.isEmpty()) return;
     const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(settings::SystemFileNameBytes(path),
-                                 ExportBytes(format, contacts, heading, tableFont));
-    lastExported_ = path;
+    if (format == ExportFormat::Pdf) {
+        // Drawn with the table's font, which lives on the window thread.
+        interchange::WriteExportFile(settings::SystemFileNameBytes(path),
+                                     ExportBytes(format, contacts, heading, tableFont));
+        lastExported_ = path;
+        return;
+    }
+    // Made and written off the window thread; the file is replaced only at
+    // the end, so "Отмена" leaves an existing one whole and makes none.
+    const bool written = RunWithProgress(
+        window_, QStringLiteral("Экспорт в файл «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+            report.Step(0.5);
+            interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes, [&](std::size_t done) {
+                report.Step(0.5 +
+                            0.5 * static_cast<double>(done) / static_cast<double>(bytes.size()));
+            });
+        });
+    if (written) lastExported_ = path;
 }
 
 // The file to export to, offered beside the database under its name the

@@ -34,6 +34,8 @@ public:
     // The contacts go in through `database`, whose history can take the
     // import back.
     bool Import(db::Directory& database);
+    // The same for a file given, not chosen: dropped or on the command line.
+    bool ImportFile(db::Directory& database, const QString& path);
 
     // `shown`: what the table shows now; its rows may go out instead of
     // the whole database when they are a search result.

@@ -91,6 +91,8 @@ void TForm1::BuildWindow() {
     ui::InstallPopupAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Телефонный справочник"));
+    // A file dropped is opened or imported (unit1_drop.cpp).
+    setAcceptDrops(true);
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("Form1Client"));
