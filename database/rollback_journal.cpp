@@ -136,6 +136,19 @@ Found Inspect(File& journal, const FileIdentity& identity, std::uint64_t& dataOf
     return GetNumber(stored) == sum.value() ? Found::Complete : Found::Incomplete;
 }
 
+// Runs a step on the state folder or a journal in it: its failure is the
+// folder's, which the user has to mend, not the database's.
+template <class Step>
+auto InStateFolder(const std::string& folder, Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const StateFolderError&) {
+        throw;
+    } catch (const IoError& error) {
+        throw StateFolderError(error.code(), folder);
+    }
+}
+
 // Puts `length` bytes of old content from the journal back into the file.
 void PutBack(File& journal, std::uint64_t dataOffset, std::uint64_t length, File& file) {
     if (!Copy(journal, dataOffset, file, 0, length, nullptr)) throw IoError(kAccessDenied);
@@ -146,11 +159,12 @@ void PutBack(File& journal, std::uint64_t dataOffset, std::uint64_t length, File
 }  // namespace
 
 RollbackJournal::RollbackJournal(File& file, const FileIdentity& identity) {
-    const std::string folder = StateFolder(true);
-    if (folder.empty()) throw IoError(kPathNotFound);
+    const std::string named = StateFolder(false);
+    if (named.empty()) throw StateFolderError(kPathNotFound, named);
+    const std::string folder = InStateFolder(named, [] { return StateFolder(true); });
     path_ = folder + JournalName(identity);
     try {
-        journal_ = CreatePrivateFile(path_);
+        journal_ = InStateFolder(folder, [this] { return CreatePrivateFile(path_); });
         // Held exclusively, the file cannot change under the copy; should
         // it end early all the same, the journal keeps what is there.
         std::uint64_t length = file.Size();
@@ -209,7 +223,7 @@ bool SettleJournal(File& file, const std::string& path, bool exclusive) {
     if (folder.empty()) return true;
     const FileIdentity identity = IdentityOf(file, path);
     const std::string journalPath = folder + JournalName(identity);
-    File journal = OpenExistingFile(journalPath);
+    File journal = InStateFolder(folder, [&] { return OpenExistingFile(journalPath); });
     if (!journal.IsOpen()) return true;
     std::uint64_t dataOffset = 0, length = 0;
     switch (Inspect(journal, identity, dataOffset, length)) {

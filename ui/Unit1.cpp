@@ -110,7 +110,14 @@ void TForm1::ConnectEvents() {
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
-    return ui::RunReportingErrors(this, handler);
+    // Asked after the failure: Open has bound the file it failed on by then.
+    return ui::RunReportingErrors(this, handler, [this] {
+        return ui::FileSubject{ui::FileSubject::Role::Database, ShownDatabasePath()};
+    });
+}
+
+QString TForm1::ShownDatabasePath() const {
+    return DatabaseFile().bound() ? settings::FileNameFromBytes(DatabaseFile().path()) : QString();
 }
 
 // ---- handlers --------------------------------------------------------------
@@ -232,8 +239,18 @@ void TForm1::N5Click() {
     if (!chosen) return;
     lastSaved_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
-    const db::Directory::SaveResult saved = directory_.SaveAs(
-        path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
+    // The copy's own failures name the copy: with the database in use a
+    // file that reads, they are hardly the database's.
+    const QFileInfo database(ShownDatabasePath());
+    const bool readable = database.isFile() && database.isReadable();
+    const ui::FileSubject copy{
+        readable ? ui::FileSubject::Role::SaveCopy : ui::FileSubject::Role::Database,
+        readable ? *chosen : database.filePath()};
+    const db::Directory::SaveResult saved = ui::OnFile(copy, [&] {
+        return directory_.SaveAs(
+            path, [&] { return ConfirmReplace(*chosen); },
+            [&] { settings::WriteDatabasePath(path); });
+    });
     if (saved == db::Directory::SaveResult::Saved) ListContacts(directory_.contacts());
 }
 

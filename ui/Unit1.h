@@ -141,6 +141,8 @@ private:
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
     bool RunEvent(const std::function<void()>& handler);
+    // The database's path as the user names it; empty when none is bound.
+    QString ShownDatabasePath() const;
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
     // Lists contacts already read (or just written) in place of the table's

@@ -1,17 +1,24 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QUrl>
 
 #include "ui/application_title.h"
 
 namespace ui {
 namespace {
+
+// The title bar's icon and buttons (close, and on some systems help or
+// minimise and maximise) with their margins.
+constexpr int kTitleBarRoom = 200;
 
 struct TestState {
     bool on = false;
@@ -74,9 +81,24 @@ void Dialogs::ShowError(QWidget* parent, const QString& text, const QString& inf
                 .informativeText = informative});
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
-    box.setInformativeText(informative);
-    box.exec();
+    ErrorBox(parent, text, informative)->exec();
+}
+
+std::unique_ptr<QMessageBox> Dialogs::ErrorBox(QWidget* parent, const QString& text,
+                                               const QString& informative) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, ApplicationTitle(), text,
+                                             QMessageBox::Ok, parent);
+    box->setInformativeText(informative);
+    // A short text makes a narrow box, whose title bar then cuts its
+    // caption short; the box's grid takes a row as wide as the caption
+    // needs, in the title bar's font, beside the system's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        const int width = metrics.horizontalAdvance(box->windowTitle()) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
 }
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption,

@@ -14,6 +14,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     // as the box's informative text.
     static void ShowError(QWidget* parent, const QString& text,
                           const QString& informative = QString());
+    // The error box ShowError shows, not yet shown: wide enough for its
+    // whole caption beside the title bar's buttons.
+    static std::unique_ptr<QMessageBox> ErrorBox(QWidget* parent, const QString& text,
+                                                 const QString& informative);
 
     // A question box; returns the button pressed. Escape and the close
     // button count as Cancel when Cancel is offered, otherwise as No.

@@ -15,6 +15,7 @@
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
 #include "ui/dialogs.h"
+#include "ui/error_subject.h"
 #include "ui/export_dialog.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
@@ -74,8 +75,10 @@ bool ExchangeCommands::Import(db::Directory& database) {
     const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
     if (!chosen) return false;
     lastImported_ = *chosen;
-    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(*chosen)),
-                                           *chosen);
+    const FileSubject file{FileSubject::Role::ImportSource, *chosen};
+    const interchange::ImportSource source(
+        OnFile(file, [&] { return interchange::ReadWholeFile(FileSystemBytes(*chosen)); }),
+        *chosen);
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
@@ -99,8 +102,9 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const db::Contac
     if (path.isEmpty()) return;
     const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(FileSystemBytes(path),
-                                 ExportBytes(format, contacts, heading, tableFont));
+    const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+    OnFile({FileSubject::Role::ExportTarget, path},
+           [&] { interchange::WriteExportFile(FileSystemBytes(path), bytes); });
     lastExported_ = path;
 }
 
@@ -118,7 +122,9 @@ QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QStri
         Dialogs::ShowError(window_,
                            QStringLiteral("Файл «%1» — база данных, открытая в программе. "
                                           "Экспорт в него заменил бы её; выберите другой файл.")
-                               .arg(QFileInfo(*chosen).fileName()));
+                               .arg(QFileInfo(*chosen).fileName()),
+                           QStringLiteral("Выберите «Фаил» → «Экспорт…» ещё раз и укажите "
+                                          "другое имя файла."));
         return {};
     }
     if (QFileInfo::exists(*chosen)) {

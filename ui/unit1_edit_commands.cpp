@@ -156,7 +156,10 @@ void TForm1::SaveRowEdit() {
     });
     if (!saved) return;
     rowEditor_->Close();
-    if (!placed) ui::Dialogs::ShowError(this, EditRefused());
+    if (!placed)
+        ui::Dialogs::ShowError(
+            this, EditRefused(),
+            QStringLiteral("Найдите контакт в таблице и измените его ещё раз, если это нужно."));
     ListContacts(directory_.contacts());
     if (placed) StringGrid1->SetCurrentCell(column, static_cast<int>(*placed) + 1);
 }
@@ -176,7 +179,9 @@ void TForm1::N18Click() {
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
     if (!ConfirmDelete()) return;
-    if (!directory_.DeleteShown(shown)) ui::Dialogs::ShowError(this, DeleteRefused());
+    if (!directory_.DeleteShown(shown))
+        ui::Dialogs::ShowError(this, DeleteRefused(),
+                               QStringLiteral("Выберите строки заново и повторите удаление."));
     const db::ContactList& listed = directory_.contacts();
     ListContacts(listed);
     // The row below the deleted ones moves up into their place.

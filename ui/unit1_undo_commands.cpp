@@ -55,7 +55,8 @@ void TForm1::ShowStep(db::Directory::StepResult result, const QString& nothing,
     ListContacts(directory_.contacts());
     if (databaseInfo_ != nullptr && databaseInfo_->isVisible()) ShowDatabaseForm();
     if (result == db::Directory::StepResult::Refused) {
-        ui::Dialogs::ShowError(this, refusal);
+        ui::Dialogs::ShowError(this, refusal,
+                               QStringLiteral("Если изменение ещё нужно, внесите его заново."));
         return;
     }
     // The row where the step changed the list, or the last one when it

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "database/database_form.h"
-#include "settings/table_view_settings.h"
 #include "settings/file_name_bytes.h"
+#include "settings/table_view_settings.h"
 #include "ui/Unit1.h"
 #include "ui/database_info_window.h"
 #include "ui/dialogs.h"
@@ -104,7 +104,9 @@ void TForm1::N10Click() {
     // also what comes back then.
     if (!ui::FontFromText(text)) {
         ui::Dialogs::ShowError(this,
-                               QStringLiteral("Шрифт слишком мал или слишком велик для таблицы."));
+                               QStringLiteral("Шрифт слишком мал или слишком велик для таблицы."),
+                               QStringLiteral("Выберите «Вид» → «Шрифт» ещё раз и возьмите "
+                                              "шрифт обычного размера."));
         return;
     }
     settings::WriteTableFont(text);
@@ -173,7 +175,9 @@ void TForm1::OpenDatabaseFolderClick() {
     const QString folder = QFileInfo(ShownPath(DatabaseFile())).absolutePath();
     if (!ui::Dialogs::OpenFolder(databaseInfo_, folder)) {
         ui::Dialogs::ShowError(databaseInfo_,
-                               QStringLiteral("Не удалось открыть папку %1.").arg(folder));
+                               QStringLiteral("Не удалось открыть папку %1.").arg(folder),
+                               QStringLiteral("Откройте её в файловом менеджере сами: путь "
+                                              "можно выделить и скопировать в этом окне."));
     }
 }
 

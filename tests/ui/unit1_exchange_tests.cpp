@@ -529,6 +529,23 @@ TEST_F(ExchangeTest, TheDatabaseInUseIsNeverAnExportTarget) {
     ExpectRows(Example(), 14);
 }
 
+// The box says which folder is missing, not only that a name is wrong.
+TEST_F(ExchangeTest, AMissingExportFolderIsNamed) {
+    const QString folder = PathOf(QStringLiteral("нет"));
+    const QString target = folder + QStringLiteral("/out.csv");
+    PrimeWindow([](QDialog&) {}, "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    Choose("N22");
+    EXPECT_EQ(Errors(), Only(QStringLiteral("Invalid filename.")));
+    const auto errors = ShownOf(ui::Dialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].informativeText,
+              QStringLiteral("Папка «%1» не существует, поэтому файл экспорта «%2» недоступен. "
+                             "Выберите для экспорта другую папку или другое имя файла.")
+                  .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(target)));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {
     int pages = -1;
     const auto countPages = [&pages](QDialog& dialog) {
