@@ -16,6 +16,7 @@
 #include "database/directory.h"
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
+#include "ui/Unit3.h"
 #include "ui/bit_btn.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
@@ -58,6 +59,8 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4)
     for (QWidget* window : {form2, form3, form4}) {
         if (window) window->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    if (auto* newDatabase = qobject_cast<TForm3*>(form3))
+        connect(newDatabase, &TForm3::DatabaseCreated, this, &TForm1::ShowCreatedNote);
 }
 
 void TForm1::ConnectEvents() {
@@ -222,9 +225,12 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click() {
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
-    if (!chosen) return;
-    lastOpened_ = *chosen;
-    const std::string path = FileSystemBytes(*chosen);
+    if (chosen) OpenDatabase(*chosen);
+}
+
+void TForm1::OpenDatabase(const QString& chosen) {
+    lastOpened_ = chosen;
+    const std::string path = FileSystemBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();

@@ -77,8 +77,10 @@ public:
     void Edit5KeyPress(unsigned char key);
     void Edit6KeyPress(unsigned char key);
 
-    void N2Click();   // "Создать": shows the new-database window, empties the table
-    void N3Click();   // "Открыть"
+    void N2Click();  // "Создать": shows the new-database window, empties the table
+    void N3Click();  // "Открыть"
+    // What "Открыть" does with the file chosen: remembered, bound, listed.
+    void OpenDatabase(const QString& chosen);
     void N5Click();   // "Сохранить как"
     void N6Click();   // "Закрыть": empties as many rows as the database has contacts
     void N8Click();   // "Выход"
@@ -109,6 +111,12 @@ public:
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
     void N23Click();  // "Печать…": the phone list in the print preview
+
+    // Notes over the table that offer the next step (unit1_notes.cpp): a
+    // database made in the new-database window, to open now; a file an
+    // export wrote, whose folder can be opened.
+    void ShowCreatedNote(const QString& path);
+    void ShowExportedNote(const QString& path, std::size_t contacts);
 
 private:
     // The controls, menus and layout, and the window's first size and place

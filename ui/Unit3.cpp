@@ -98,4 +98,5 @@ void TForm3::Button2Click() {
         });
     if (!done) return;
     close();
+    emit DatabaseCreated(joined);
 }

@@ -90,22 +90,24 @@ bool ExchangeCommands::Import(db::Directory& database) {
     return true;
 }
 
-void ExchangeCommands::Export(const db::DatabaseFile& database, const db::ContactList& shown,
-                              const QFont& tableFont) {
+std::optional<ExchangeCommands::Exported> ExchangeCommands::Export(const db::DatabaseFile& database,
+                                                                   const db::ContactList& shown,
+                                                                   const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
     const bool result = IsSearchResult(all, shown);
     ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
-    if (Dialogs::Exec(dialog) != QDialog::Accepted) return;
+    if (Dialogs::Exec(dialog) != QDialog::Accepted) return std::nullopt;
 
     const ExportFormat format = dialog.format();
     const QString path = SavePath(database, SuffixOf(format));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return std::nullopt;
     const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
     const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
     OnFile({FileSubject::Role::ExportTarget, path},
            [&] { interchange::WriteExportFile(FileSystemBytes(path), bytes); });
     lastExported_ = path;
+    return Exported{path, contacts.size()};
 }
 
 // The file to export to, offered beside the database under its name the

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <cstddef>
+#include <optional>
 
 #include "database/contact_list.h"
 #include "database/database_file.h"
@@ -33,10 +35,16 @@ public:
     // import back.
     bool Import(db::Directory& database);
 
+    // What an export wrote, and where.
+    struct Exported {
+        QString path;
+        std::size_t contacts = 0;
+    };
+
     // `shown`: the rows the table lists now, which are a search result when
-    // they are not the whole database.
-    void Export(const db::DatabaseFile& database, const db::ContactList& shown,
-                const QFont& tableFont);
+    // they are not the whole database. Nothing when the user cancelled.
+    std::optional<Exported> Export(const db::DatabaseFile& database, const db::ContactList& shown,
+                                   const QFont& tableFont);
     void Print(const db::DatabaseFile& database, const db::ContactList& shown,
                const QFont& tableFont);
 

@@ -26,7 +26,9 @@ void TForm1::N21Click() {
 }
 
 void TForm1::N22Click() {
-    Exchange()->Export(DatabaseFile(), ListedContacts(), StringGrid1->font());
+    if (const auto exported =
+            Exchange()->Export(DatabaseFile(), ListedContacts(), StringGrid1->font()))
+        ShowExportedNote(exported->path, exported->contacts);
 }
 
 void TForm1::N23Click() {

@@ -22,6 +22,7 @@
 #include "interchange/contact_export.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
+#include "ui/status_note.h"
 
 namespace unit1_test {
 namespace {
@@ -527,6 +528,32 @@ TEST_F(ExchangeTest, TheDatabaseInUseIsNeverAnExportTarget) {
     EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::Question).empty());
     EXPECT_EQ(ReadFile(path_), before);
     ExpectRows(Example(), 14);
+}
+
+// After an export the note says what went where and opens its folder.
+TEST_F(ExchangeTest, TheNoteAfterAnExportNamesTheFileAndOpensItsFolder) {
+    const QString target = PathOf(QStringLiteral("список.vcf"));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("vCard"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    auto* note = Find<ui::StatusNote>("StatusNote");
+    ASSERT_TRUE(note->isVisible());
+    const QString folder = QDir::toNativeSeparators(dir_.path());
+    EXPECT_EQ(note->currentMessage(),
+              QStringLiteral("Экспорт: 4 контакта(ов) записано в файл «список.vcf» в папке «%1».")
+                  .arg(folder));
+    ASSERT_EQ(note->actionButton()->text(), QStringLiteral("Открыть папку"));
+    ui::Dialogs::ClearHistory();
+    QTest::mouseClick(note->actionButton(), Qt::LeftButton);
+    const auto opened = ShownOf(ui::Dialogs::Kind::OpenFolder);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].folder, folder);
+    EXPECT_FALSE(note->isVisible());
 }
 
 // The box says which folder is missing, not only that a name is wrong.
