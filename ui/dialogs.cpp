@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QUrl>
@@ -190,8 +191,18 @@ std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) 
         return font;
     }
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, initial, parent);
+    const QFont font = QFontDialog::getFont(&chosen, FontDialogStart(initial), parent);
     if (!chosen) return std::nullopt;
+    return font;
+}
+
+QFont Dialogs::FontDialogStart(const QFont& initial) {
+    const QFontInfo drawn(initial);
+    QFont font(drawn.family());
+    font.setPointSizeF(drawn.pointSizeF());
+    font.setWeight(static_cast<QFont::Weight>(drawn.weight()));
+    font.setItalic(drawn.italic());
+    font.setStyleName(drawn.styleName());
     return font;
 }
 

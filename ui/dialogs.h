@@ -57,6 +57,10 @@ public:
     // Qt's font dialog, offering `initial`. Returns the chosen font, or
     // nothing when cancelled.
     static std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial);
+    // The font the dialog is opened on for `initial`: the family and point
+    // size it is drawn in, which the dialog's lists hold, where `initial`
+    // may name a stand-in family and a pixel height they do not.
+    static QFont FontDialogStart(const QFont& initial);
 
     // Opens the folder in the desktop's file manager, without waiting for
     // it. Returns false when the desktop could not.
