@@ -22,6 +22,7 @@
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/string_grid.h"
+#include "ui/table_popup.h"
 #include "ui/unit1_search_keys.h"
 
 namespace {
@@ -100,6 +101,7 @@ void TForm1::ConnectEvents() {
     // table's menu.
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        ui::TakeRightClick(StringGrid1, pos);
         PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
     });
     for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
@@ -110,6 +112,7 @@ void TForm1::ConnectEvents() {
     SetUpViewCommands();
     SetUpEditCommands();
     SetUpUndoCommands();
+    SetUpAddKeys();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -161,7 +164,9 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    ListContacts(directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())}));
+    const db::Contact added{ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())};
+    ListContacts(directory_.Add(added));
+    ShowAddedContact(added);
 }
 
 void TForm1::BitBtn2Click() {
@@ -171,11 +176,11 @@ void TForm1::BitBtn2Click() {
         ShowAllContacts();
 }
 
-bool TForm1::ConfirmDelete() {
+bool TForm1::ConfirmDelete(const QString& details) {
     return ui::Dialogs::Ask(this, QStringLiteral("Удаление"),
                             QStringLiteral("Подтвердите удаление"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                            QMessageBox::Yes) == QMessageBox::Yes;
+                            QMessageBox::Yes, details) == QMessageBox::Yes;
 }
 
 std::string TForm1::DeletedName() const {

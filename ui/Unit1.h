@@ -137,6 +137,10 @@ private:
     void RememberColumns();
     void ShowDatabaseForm();
     void ConnectTableSettings();
+    // Enter in Edit1 and Edit2, and the added contact shown
+    // (unit1_added_contact.cpp).
+    void SetUpAddKeys();
+    void ShowAddedContact(const db::Contact& added);
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
     void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
@@ -157,8 +161,9 @@ private:
     // listing and reports their count in Label5, as ShowAllContacts does
     // after its read.
     void ListContacts(const db::ContactList& contacts);
-    // The question before a deletion; only Yes goes on.
-    bool ConfirmDelete();
+    // The question before a deletion, with what goes under it when told;
+    // only Yes goes on.
+    bool ConfirmDelete(const QString& details = QString());
     // The name a deletion removes: Edit3's text, or the whole field selected
     // when Edit3 still holds the start it was given of it.
     std::string DeletedName() const;

@@ -104,7 +104,8 @@ std::unique_ptr<QMessageBox> Dialogs::ErrorBox(QWidget* parent, const QString& t
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption,
                                          const QString& text, QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton) {
+                                         QMessageBox::StandardButton defaultButton,
+                                         const QString& informative) {
     TestState& s = State();
     if (s.on) {
         Record({.kind = Kind::Question,
@@ -113,10 +114,12 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
                 .text = text,
                 .icon = QMessageBox::Question,
                 .buttons = buttons,
-                .defaultButton = defaultButton});
+                .defaultButton = defaultButton,
+                .informativeText = informative});
         return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
+    box.setInformativeText(informative);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(CancelAnswer(buttons));
     box.exec();

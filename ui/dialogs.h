@@ -37,10 +37,12 @@ public:
 
     // A question box; returns the button pressed. Escape and the close
     // button count as Cancel when Cancel is offered, otherwise as No.
+    // `informative`, when given, stands under the question.
     static QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton);
+                                           QMessageBox::StandardButton defaultButton,
+                                           const QString& informative = QString());
 
     // File-open dialog: every file listed, any typed name accepted. Returns
     // the chosen full path, or nothing when cancelled.
@@ -86,7 +88,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QString initialPath{};
         QString defaultSuffix{};
-        QString informativeText{};  // the error box's
+        QString informativeText{};  // the error box's and a question's
         QFont initialFont{};        // the font dialog's
         QString folder{};           // the folder handed to the desktop
     };

@@ -22,6 +22,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/cp1251.h"
+#include "ui/deletion_details.h"
 #include "ui/dialogs.h"
 #include "ui/found_text_delegate.h"
 #include "ui/grid_model.h"
@@ -178,7 +179,9 @@ void TForm1::N18Click() {
     }
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
-    if (!ConfirmDelete()) return;
+    std::vector<db::Contact> going;
+    for (const db::ShownContact& contact : shown) going.push_back(contact.contact);
+    if (!ConfirmDelete(ui::DeletionDetails(going))) return;
     if (!directory_.DeleteShown(shown))
         ui::Dialogs::ShowError(this, DeleteRefused(),
                                QStringLiteral("Выберите строки заново и повторите удаление."));
