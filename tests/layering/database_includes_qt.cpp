@@ -1,0 +1,2 @@
+// The core is plain C++: no Qt.
+#include <QString>

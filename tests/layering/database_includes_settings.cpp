@@ -1,0 +1,2 @@
+// The core knows nothing of what is remembered.
+#include "settings/database_path_setting.h"

@@ -1,0 +1,2 @@
+// The core knows no window.
+#include "ui/Unit1.h"

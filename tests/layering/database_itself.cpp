@@ -1,0 +1,2 @@
+// A core source reaching its own headers compiles.
+#include "database/directory.h"

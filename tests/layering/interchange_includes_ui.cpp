@@ -1,0 +1,2 @@
+// The file formats know no window.
+#include "ui/Unit1.h"

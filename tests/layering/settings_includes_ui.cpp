@@ -1,0 +1,2 @@
+// What is remembered knows no window.
+#include "ui/Unit1.h"
