@@ -90,9 +90,15 @@ void TForm1::ConnectEvents() {
     connect(BitBtn3, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn3Click(); }); });
 
     new ui::SearchKeyFilter(
-        Edit5, [this](unsigned char key) { return RunEvent([this, key] { Edit5KeyPress(key); }); });
+        Edit5, [this](unsigned char key) { return RunEvent([this, key] { Edit5KeyPress(key); }); },
+        [this](const QString& text, bool removal) {
+            return RunEvent([&] { FollowSearchBox(false, text, removal); });
+        });
     new ui::SearchKeyFilter(
-        Edit6, [this](unsigned char key) { return RunEvent([this, key] { Edit6KeyPress(key); }); });
+        Edit6, [this](unsigned char key) { return RunEvent([this, key] { Edit6KeyPress(key); }); },
+        [this](const QString& text, bool removal) {
+            return RunEvent([&] { FollowSearchBox(true, text, removal); });
+        });
 
     connect(StringGrid1, &ui::StringGrid::SelectCell, this,
             [this](int column, int row) { RunEvent([&] { StringGrid1SelectCell(column, row); }); });
@@ -196,16 +202,16 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
-    IncrementalSearch(false, Edit5, key);
+    IncrementalSearch(false, ui::ToCp1251(Edit5->text()), key);
 }
 
 void TForm1::Edit6KeyPress(unsigned char key) {
-    IncrementalSearch(true, Edit6, key);
+    IncrementalSearch(true, ui::ToCp1251(Edit6->text()), key);
 }
 
-void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
+void TForm1::IncrementalSearch(bool phones, const std::string& before, unsigned char key) {
     db::IncrementalResult result = directory_.IncrementalSearch(
-        phones ? db::SearchField::Phone : db::SearchField::Name, ui::ToCp1251(box->text()), key);
+        phones ? db::SearchField::Phone : db::SearchField::Name, before, key);
     std::size_t found = 0;
     if (result.showAll) {
         // Rows 1 to n go, then the whole list comes back from the same read.

@@ -156,7 +156,11 @@ private:
     // The database's path as the user names it; empty when none is bound.
     QString ShownDatabasePath() const;
 
-    void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
+    // `before`: the box's text before the key.
+    void IncrementalSearch(bool phones, const std::string& before, unsigned char key);
+    // The table made to show the result for the text a search box now holds
+    // (unit1_search_follow.cpp).
+    void FollowSearchBox(bool phones, const QString& text, bool removal);
     // Lists contacts already read (or just written) in place of the table's
     // listing and reports their count in Label5, as ShowAllContacts does
     // after its read.
