@@ -19,14 +19,15 @@ InPlaceRewrite::~InPlaceRewrite() {
 }
 
 void InPlaceRewrite::Write(std::string_view bytes) {
-    touched_ = true;
-    file_.WriteAt(written_, bytes);
-    written_ += bytes.size();
+    // Into the journal only: the file stays as it is until the journal
+    // holds the new content whole, so that the next opening can tell what
+    // an interrupted copy left from a later change by someone else.
+    journal_.Append(bytes);
 }
 
 void InPlaceRewrite::Commit() {
     touched_ = true;
-    file_.Truncate(written_);
+    journal_.CopyNewContentInto(file_);
     file_.Sync();
     journal_.Remove();
     committed_ = true;

@@ -1,8 +1,8 @@
 // Rewriting a database where it stands, for when no new file can take its
 // place: the file keeps its identity, owner and permissions. Crash-safe
-// through the rollback journal: the old content is journaled before the
-// first byte changes, so after a crash, or a failure part-way, the next
-// opening finds the old content or the new one, never a mixture.
+// through the rollback journal: the old and the new content are journaled
+// before the first byte changes, so after a crash, or a failure part-way,
+// the next opening finds the old content or the new one, never a mixture.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,15 @@ public:
     InPlaceRewrite(const InPlaceRewrite&) = delete;
     InPlaceRewrite& operator=(const InPlaceRewrite&) = delete;
 
-    // Writes the next bytes of the new content.
+    // Takes the next bytes of the new content (into the journal).
     void Write(std::string_view bytes);
-    // Ends the file behind the new content, syncs it and drops the journal.
+    // Writes the new content into the file, ends the file behind it, syncs
+    // it and drops the journal.
     void Commit();
 
 private:
     File& file_;
     RollbackJournal journal_;
-    std::uint64_t written_ = 0;
     bool touched_ = false;
     bool committed_ = false;
 };

@@ -1,14 +1,10 @@
 #include "database/io_error.h"
 
 #include <cerrno>
-#include <utility>
 
 namespace db {
 
 IoError::IoError(int code) : std::runtime_error(IoErrorMessage(code)), code_(code) {}
-
-StateFolderError::StateFolderError(int code, std::string folder)
-    : IoError(code), folder_(std::move(folder)) {}
 
 // Only the first Windows codes and the runtime's own have a text; the rest
 // are reported by number.

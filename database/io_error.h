@@ -22,19 +22,6 @@ private:
     int code_;
 };
 
-// An input/output error in the program's own state folder (where the
-// rollback journals live) rather than in the file the operation was given:
-// the user has to mend that folder, so the error names it.
-class StateFolderError : public IoError {
-public:
-    StateFolderError(int code, std::string folder);
-    // The folder as the file layer names it, ending in a separator.
-    const std::string& folder() const { return folder_; }
-
-private:
-    std::string folder_;
-};
-
 // Windows system error codes (ERROR_FILE_NOT_FOUND, ...).
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;

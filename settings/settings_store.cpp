@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "settings/store_file_guard.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -28,22 +30,29 @@ std::wstring& Key() {
 }
 #endif
 
+#ifndef Q_OS_WIN
+// The INI file in the user's configuration folder, named like the registry
+// key: <folder>/Software/Quilmaro.conf. The folder is the one QSettings
+// uses for its own INI files (XDG_CONFIG_HOME, or what QSettings::setPath
+// chose), only the suffix differs from its default. The QSettings asked
+// reads its own default file (Quilmaro.ini), never this one: this one is
+// looked at before anything opens it.
+QString StorePath() {
+    const QString iniPath = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                      QStringLiteral("Software"), QStringLiteral("Quilmaro"))
+                                .fileName();
+    const QFileInfo ini(iniPath);
+    return ini.dir().filePath(ini.completeBaseName() + QStringLiteral(".conf"));
+}
+#endif
+
 std::unique_ptr<QSettings> OpenStore() {
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(
         QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromStdWString(Key()),
         QSettings::NativeFormat);
 #else
-    // The INI file in the user's configuration folder, named like the
-    // registry key: <folder>/Software/Quilmaro.conf. The folder is the one
-    // QSettings uses for its own INI files (XDG_CONFIG_HOME, or what
-    // QSettings::setPath chose), only the suffix differs from its default.
-    const QString iniPath = QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                      QStringLiteral("Software"), QStringLiteral("Quilmaro"))
-                                .fileName();
-    const QFileInfo ini(iniPath);
-    return std::make_unique<QSettings>(
-        ini.dir().filePath(ini.completeBaseName() + QStringLiteral(".conf")), QSettings::IniFormat);
+    return std::make_unique<QSettings>(StorePath(), QSettings::IniFormat);
 #endif
 }
 
@@ -84,6 +93,11 @@ bool StoreCanBeRead(const QString& fileName) {
 
 // Writes the value, or removes it when there is none.
 void Change(const QString& name, const std::optional<QVariant>& value) {
+#ifndef Q_OS_WIN
+    const QString path = StorePath();
+    RefuseSpecialStoreFile(path, "Failed to create key ");
+    ClearDeadWritersLeftovers(path);
+#endif
     const std::unique_ptr<QSettings> store = OpenStore();
     // isWritable() creates the missing folders and tries the file: whatever
     // keeps the store from being written fails here, before any change.
@@ -111,10 +125,17 @@ void Change(const QString& name, const std::optional<QVariant>& value) {
 }  // namespace
 
 QString StoreFileName() {
+#ifdef Q_OS_WIN
     return OpenStore()->fileName();
+#else
+    return StorePath();
+#endif
 }
 
 QVariant ReadStoredValue(const QString& name) {
+#ifndef Q_OS_WIN
+    RefuseSpecialStoreFile(StorePath(), "Failed to get data for '" + name.toStdString() + "'");
+#endif
     const std::unique_ptr<QSettings> store = OpenStore();
 #ifndef Q_OS_WIN
     if (!StoreCanExist(store->fileName()) || !StoreCanBeRead(store->fileName())) {

@@ -18,6 +18,7 @@
 #include "settings/file_name_bytes.h"
 #include "ui/Unit3.h"
 #include "ui/bit_btn.h"
+#include "ui/change_note.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
@@ -119,6 +120,7 @@ void TForm1::ConnectEvents() {
     SetUpEditCommands();
     SetUpUndoCommands();
     SetUpAddKeys();
+    SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
@@ -152,6 +154,7 @@ void TForm1::ListContacts(const db::ContactList& contacts) {
         ui::StringGrid::Update update(StringGrid1);
         StringGrid1->ClearShownRows();
         StringGrid1->ShowListing(contacts);
+        changeNote_->Listed(true);
     }
     SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
 }
@@ -199,6 +202,7 @@ void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
     StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
+    changeNote_->Listed(false);
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -221,6 +225,7 @@ void TForm1::IncrementalSearch(bool phones, const std::string& before, unsigned 
     } else {
         found = result.matches.size();
         StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        changeNote_->Listed(false);
         ShowFoundText(phones, result);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
@@ -283,6 +288,7 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    changeNote_->Listed(false);
 }
 
 void TForm1::N8Click() {

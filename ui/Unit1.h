@@ -29,6 +29,7 @@ class QTimer;
 
 namespace ui {
 class BitBtn;
+class ChangeNote;
 class DatabaseInfoWindow;
 class FoundTextDelegate;
 class RowEditor;
@@ -143,6 +144,9 @@ private:
     void ShowAddedContact(const db::Contact& added);
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
+    // The note of another copy's change to the listed database
+    // (unit1_change_note.cpp).
+    void SetUpChangeNote();
     void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
@@ -227,6 +231,7 @@ private:
     // The table's font as the layout has it; row heights are measured from it.
     QFont layoutFont_;
     ui::StatusNote* note_ = nullptr;
+    ui::ChangeNote* changeNote_ = nullptr;
     ui::TableSettingsWindow* tableSettings_ = nullptr;
     ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
     // Column drags are remembered once they have come to rest; columns

@@ -8,9 +8,10 @@
 
 #include "database/file_size_limit.h"
 #include "database/io_error.h"
+#include "database/journal_error.h"
 #include "interchange/import_error.h"
-#include "settings/file_name_bytes.h"
 #include "settings/settings_store.h"
+#include "settings/store_file_guard.h"
 
 namespace ui {
 namespace {
@@ -241,22 +242,6 @@ QString ExplainCode(int code, const QString& path, Role role) {
                       .arg(code);
 }
 
-QString ExplainStateFolder(const db::StateFolderError& error) {
-    if (error.folder().empty())
-        return Text(
-            "Программе негде хранить свои служебные файлы: не задана папка пользователя "
-            "(XDG_STATE_HOME или HOME, в Windows — LOCALAPPDATA). Задайте её и запустите "
-            "программу снова.");
-    const QString folder = Shown(QDir::cleanPath(settings::FileNameFromBytes(error.folder())));
-    return Text(
-               "Не удалось использовать папку служебных файлов программы %1: в ней хранятся "
-               "журналы, которые берегут базу при сбое во время записи (код %2). Проверьте, "
-               "что это папка, доступная вам для записи, и что в ней нет чужих файлов, или "
-               "удалите её: программа создаст её заново.")
-        .arg(folder)
-        .arg(error.code());
-}
-
 QString ExplainSettings(const settings::SettingsError& error) {
     const QString message = QString::fromUtf8(error.what());
     const QString store = QStringLiteral("«%1»").arg(settings::StoreFileName());
@@ -278,6 +263,16 @@ QString ExplainSettings(const settings::SettingsError& error) {
 
 }  // namespace
 
+QString JournalFolderExplanation(const QString& folder) {
+    return QString::fromUtf8(
+               "Файл можно изменить только на месте, а для этого нужен журнал отката в папке "
+               "«%1». Эта папка недоступна: это не папка, к ней нет доступа или имя журнала в "
+               "ней занято. Без журнала сбой во время записи испортил бы файл, поэтому "
+               "изменение не сделано, файл остался прежним. Чтение файла работает. Попросите "
+               "администратора исправить папку «%1».")
+        .arg(folder);
+}
+
 QString IoErrorExplanation(int code) {
     for (const Explanation& e : kExplanations) {
         if (e.code == code) return QString::fromUtf8(e.text);
@@ -286,6 +281,16 @@ QString IoErrorExplanation(int code) {
 }
 
 QString ErrorExplanation(const std::exception& error) {
+    if (const auto* store = dynamic_cast<const settings::StoreNotAFileError*>(&error)) {
+        return QString::fromUtf8(
+                   "На месте файла настроек «%1» стоит не обычный файл (канал, сокет или "
+                   "устройство), и прочитать или записать настройки нельзя. Удалите или "
+                   "переименуйте его: программа создаст файл настроек заново.")
+            .arg(store->fileName());
+    }
+    if (const auto* journal = dynamic_cast<const db::JournalUnavailable*>(&error)) {
+        return JournalFolderExplanation(QString::fromUtf8(journal->folder()));
+    }
     if (const auto* io = dynamic_cast<const db::IoError*>(&error)) {
         return IoErrorExplanation(io->code());
     }
@@ -302,8 +307,10 @@ QString OpenOrCreateStep() {
 }
 
 QString ExplainError(const std::exception& error, const FileSubject& subject) {
-    if (const auto* folder = dynamic_cast<const db::StateFolderError*>(&error))
-        return ExplainStateFolder(*folder);
+    // These name their own folder or file already.
+    if (dynamic_cast<const db::JournalUnavailable*>(&error) != nullptr ||
+        dynamic_cast<const settings::StoreNotAFileError*>(&error) != nullptr)
+        return ErrorExplanation(error);
     if (const auto* io = dynamic_cast<const db::IoError*>(&error)) {
         const auto* marked = dynamic_cast<const SubjectError*>(&error);
         const FileSubject& file = marked ? marked->subject() : subject;

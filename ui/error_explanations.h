@@ -17,8 +17,12 @@ namespace ui {
 // message already says what happened ("File not found" and the like).
 QString IoErrorExplanation(int code);
 
-// The same for the error that ended an action, empty when its message needs
-// none.
+// The explanation of a rewrite in place refused for want of a journal in
+// `folder`.
+QString JournalFolderExplanation(const QString& folder);
+
+// The explanation of the error that ended an action, empty when its
+// message needs none.
 QString ErrorExplanation(const std::exception& error);
 
 // The explanation the error box shows: what happened, naming the file of

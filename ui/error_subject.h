@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "database/io_error.h"
+#include "database/journal_error.h"
 
 namespace ui {
 
@@ -44,7 +45,8 @@ auto OnFile(const FileSubject& subject, Step&& step) -> decltype(step()) {
         return step();
     } catch (const SubjectError&) {
         throw;
-    } catch (const db::StateFolderError&) {
+    } catch (const db::JournalUnavailable&) {
+        // It names the journal folder, which is what must be mended.
         throw;
     } catch (const db::IoError& error) {
         throw SubjectError(error.code(), subject);

@@ -59,6 +59,7 @@ void BecomeTestUser(const Writers& writers) {
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         ::_exit(120);
     ::setenv("XDG_STATE_HOME", writers.stateFolder.c_str(), 1);
+    ::setenv("PHONEBOOK_JOURNAL_FOLDER", (writers.stateFolder + "/phonebook").c_str(), 1);
 }
 
 // The writer: operations from `first` on, each reported through `report`

@@ -544,12 +544,9 @@ private:
     }
 };
 
-// The names in the file layer's state folder (the journals), sorted.
-inline std::vector<std::string> StateFolderEntries() {
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> StateFolderEntriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state == nullptr) return names;
-    const std::string folder = std::string(state) + "/phonebook";
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -559,6 +556,13 @@ inline std::vector<std::string> StateFolderEntries() {
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The names in the file layer's state folder (the journals), sorted.
+inline std::vector<std::string> StateFolderEntries() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state == nullptr) return {};
+    return StateFolderEntriesOf(std::string(state) + "/phonebook");
 }
 
 #else  // _WIN32

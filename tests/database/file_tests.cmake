@@ -26,6 +26,7 @@ else()
     in_place_test.cpp
     fault_injection_test.cpp
     journal_test.cpp
+    broken_journal_folder_test.cpp
     refused_rename_test.cpp
     left_files_test.cpp
   )

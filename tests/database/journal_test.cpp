@@ -146,10 +146,10 @@ TEST_F(Journal, AStopBeforeAnyCallLeavesTheOldOrTheNewContent) {
 
 // Stops an in-place add at the first call after its journal is complete
 // and the database changed, so that only the journal has the old content.
-std::string LeaveCompleteJournal(const std::string& path) {
+std::string LeaveCompleteJournal(const std::string& path, mode_t mode = 0640) {
     const JournalCase c = Cases().front();
     for (long n = 1; n < 1000; ++n) {
-        WriteBytes(path, kBefore, 0640);
+        WriteBytes(path, kBefore, mode);
         const Stop stop = StopBeforeCall(n, c, path);
         if (stop.journalState == 'C' && stop.bytes != kBefore) return stop.journals.front();
         if (!stop.died) break;
@@ -158,12 +158,19 @@ std::string LeaveCompleteJournal(const std::string& path) {
     return {};
 }
 
-TEST_F(Journal, IsOpenToTheUserAlone) {
-    TempDir dir;
-    const std::string journal = LeaveCompleteJournal(dir.path("db.dat"));
+// The journal folder is every user's, each user's journals his own (the
+// sticky bit keeps others from removing them); a journal holds contact data
+// and is open to no one who may not read the database.
+TEST_F(Journal, IsOpenToNoOneMoreThanTheDatabase) {
     const std::string folder = std::string(std::getenv("XDG_STATE_HOME")) + "/phonebook";
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    EXPECT_EQ(ModeOf(folder + "/" + journal), 0600u);
+    for (const mode_t mode : {0600u, 0640u, 0604u, 0666u}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const std::string journal = LeaveCompleteJournal(dir.path("db.dat"), mode);
+        EXPECT_EQ(ModeOf(folder), 01777u);
+        EXPECT_EQ(ModeOf(folder + "/" + journal), 0600u | (mode & 0044u));
+        ClearStateFolder();
+    }
 }
 
 // Putting the old content back writes the file: a reader needs the
@@ -308,6 +315,72 @@ TEST_F(Journal, AStopWhilePuttingBackLeavesTheJournalForTheNextOpening) {
             EXPECT_GT(failures, 3) << "the put back was never interrupted";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Nothing of a change stays in the journal folder: a journal of a file
+// changed since by someone else is stale and goes with the file's next
+// opening, the file left as it is; one of a file gone or replaced, which no
+// opening will ever settle, goes with the user's next rewrite in place of
+// any file. One of a file still there and unchanged waits for that file.
+TEST_F(Journal, NothingOfAChangeIsKeptForEver) {
+    const std::string other = "X\r\n9\r\n";
+    const struct {
+        const char* label;
+        std::function<void(const TempDir&, const std::string&)> after;
+        bool opened;  // the next opening is of the journal's file
+        std::string bytes;
+    } cases[] = {
+        {"changed since in place by another program",
+         [&](const TempDir&, const std::string& p) { WriteBytes(p, other, 0640); }, true, other},
+        {"removed", [](const TempDir&, const std::string& p) { ::unlink(p.c_str()); }, false, ""},
+        {"replaced by another file",
+         [&](const TempDir& dir, const std::string& p) {
+             WriteBytes(dir.path("new.dat"), other, 0640);
+             ASSERT_EQ(::rename(dir.path("new.dat").c_str(), p.c_str()), 0);
+         },
+         false, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.path("db.dat");
+        ASSERT_FALSE(LeaveCompleteJournal(path).empty());
+        c.after(dir, path);
+        if (c.opened) {
+            EXPECT_EQ(db::ReadAllContacts(path), db::ParseDatabaseBytes(other));
+        } else {
+            // Another database, rewritten in place.
+            const std::string another = dir.path("another.dat");
+            WriteBytes(another, kBefore, 0640);
+            FailingCalls calls(0);
+            calls.RefuseNewFiles(EACCES);
+            db::SortDatabaseFile(Bound(another));
+        }
+        EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
+        if (Exists(path)) {
+            EXPECT_EQ(ReadBytes(path), c.bytes) << "the file is left as it is";
+        }
+    }
+}
+
+TEST_F(Journal, AJournalOfAnUnchangedFileWaitsForThatFile) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    ASSERT_FALSE(LeaveCompleteJournal(path).empty());
+    const std::string another = dir.path("another.dat");
+    WriteBytes(another, kBefore, 0640);
+    {
+        FailingCalls calls(0);
+        calls.RefuseNewFiles(EACCES);
+        db::SortDatabaseFile(Bound(another));
+    }
+    EXPECT_EQ(StateFolderEntries().size(), 1u);
+    EXPECT_EQ(db::ReadAllContacts(path), db::ParseDatabaseBytes(kBefore));
+    EXPECT_EQ(StateFolderEntries(), std::vector<std::string>{});
 }
 
 }  // namespace

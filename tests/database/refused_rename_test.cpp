@@ -93,6 +93,7 @@ int AsNobody(const std::string& stateFolder, int (*action)(const std::string&),
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(255);
         ::setenv("XDG_STATE_HOME", stateFolder.c_str(), 1);
+        ::setenv("PHONEBOOK_JOURNAL_FOLDER", (stateFolder + "/phonebook").c_str(), 1);
         ::_exit(action(path));
     }
     int status = 0;

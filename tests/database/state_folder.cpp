@@ -1,6 +1,6 @@
 // Every test process keeps the file layer's journals in a state folder of
 // its own, made before the first test and removed at the end, never in the
-// user's own.
+// user's own nor in the machine's journal folder.
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -29,6 +29,7 @@ public:
         if (!::CreateDirectoryW(root_.c_str(), nullptr))
             throw std::runtime_error("CreateDirectoryW failed");
         ::SetEnvironmentVariableW(L"LOCALAPPDATA", root_.c_str());
+        ::SetEnvironmentVariableW(L"PHONEBOOK_JOURNAL_FOLDER", (root_ + L"\\phonebook").c_str());
     }
     ~PrivateStateFolder() {
         std::error_code ignored;
@@ -48,6 +49,7 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         root_ = pattern;
         ::setenv("XDG_STATE_HOME", root_.c_str(), 1);
+        ::setenv("PHONEBOOK_JOURNAL_FOLDER", (root_ + "/phonebook").c_str(), 1);
         owner_ = ::getpid();
     }
     ~PrivateStateFolder() {

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "database/io_error.h"
+#include "database/journal_error.h"
+#include "settings/store_file_guard.h"
+#include "ui/error_explanations.h"
 #include "ui/error_report.h"
 
 namespace {
@@ -52,3 +55,24 @@ TEST(ErrorBoxText, AddsAFullStopByByteOrder) {
 }
 
 }  // namespace
+
+// A rewrite in place refused for want of a journal says why in Russian and
+// names the folder to mend.
+TEST(ErrorExplanation, AJournalFolderRefusalNamesTheFolder) {
+    const db::JournalUnavailable error("/var/tmp/phonebook");
+    const QString text = ui::ErrorExplanation(error);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("«/var/tmp/phonebook»"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("журнал"))) << text.toStdString();
+    EXPECT_EQ(ui::ErrorBoxText(error.what()), "File access denied.");
+}
+
+// Something other than a plain file at the settings file's place is named
+// in the explanation, with what to do about it.
+TEST(ErrorExplanation, ASettingsFileThatIsNoFileIsNamed) {
+    const settings::StoreNotAFileError error(
+        "Failed to get data for 'Path'", QStringLiteral("/home/u/.config/Software/Quilmaro.conf"));
+    const QString text = ui::ErrorExplanation(error);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("«/home/u/.config/Software/Quilmaro.conf»")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("не обычный файл"))) << text.toStdString();
+}

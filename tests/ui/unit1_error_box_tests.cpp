@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "database/io_error.h"
+#include "database/journal_error.h"
 #include "settings/settings_store.h"
 #include "tests/ui/unit1_fixture.h"
 #include "ui/error_explanations.h"
@@ -108,16 +109,20 @@ TEST(ErrorExplanation, TheBoxIsWideEnoughForItsWholeCaption) {
     EXPECT_GE(box->width(), metrics.horizontalAdvance(box->windowTitle()) + 150);
 }
 
-TEST(ErrorExplanation, AStateFolderFailureNamesTheFolder) {
-    const QString folder = QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/state/"));
-    const QString text =
-        ui::ExplainError(db::StateFolderError(db::kAccessDenied, settings::FileNameBytes(folder)),
-                         {ui::FileSubject::Role::Database, QStringLiteral("base.dat")});
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("папку служебных файлов программы «%1»")
-            .arg(QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/state")))))
-        << text.toStdString();
+// A refusal for want of a journal names the journal folder, not the
+// database, also when a step on a file marks its failures with that file.
+TEST(ErrorExplanation, AJournalFolderRefusalNamesTheFolder) {
+    const std::string folder = "/var/lib/phonebook/journals";
+    const ui::FileSubject database{ui::FileSubject::Role::Database, QStringLiteral("base.dat")};
+    QString text = ui::ExplainError(db::JournalUnavailable(folder), database);
+    EXPECT_EQ(text, ui::JournalFolderExplanation(QString::fromStdString(folder)));
     EXPECT_FALSE(text.contains(QStringLiteral("base.dat")));
+    try {
+        ui::OnFile(database, [&] { throw db::JournalUnavailable(folder); });
+    } catch (const std::exception& error) {
+        text = ui::ExplainError(error, {});
+    }
+    EXPECT_EQ(text, ui::JournalFolderExplanation(QString::fromStdString(folder)));
 }
 
 // Settings failures name the store they could not use.

@@ -15,6 +15,7 @@ add_executable(ui_unit1_tests
   unit1_error_box_tests.cpp
   unit1_notes_tests.cpp
   unit1_window_fill_tests.cpp
+  unit1_change_note_tests.cpp
   error_box_text_test.cpp
 )
 target_link_libraries(ui_unit1_tests PRIVATE phonebook_ui phonebook_qt_test_main Qt6::Test)
