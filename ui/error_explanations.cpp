@@ -92,6 +92,7 @@ QString FileNamed(Role role, const QString& path) {
         case Role::ExportTarget:
             return Text("файл экспорта %1").arg(Shown(path));
         case Role::ImportSource:
+        case Role::None:
             return Text("файл %1").arg(Shown(path));
     }
     return Shown(path);
@@ -116,6 +117,8 @@ QString NextStep(Role role) {
             return Text("Выберите для экспорта другую папку или другое имя файла.");
         case Role::ImportSource:
             return Text("Выберите для импорта другой файл.");
+        case Role::None:
+            return Text("Повторите действие.");
     }
     return {};
 }
@@ -314,7 +317,9 @@ QString ExplainError(const std::exception& error, const FileSubject& subject) {
     if (const auto* io = dynamic_cast<const db::IoError*>(&error)) {
         const auto* marked = dynamic_cast<const SubjectError*>(&error);
         const FileSubject& file = marked ? marked->subject() : subject;
-        if (file.path.isEmpty()) {
+        if (file.role == Role::Database && file.path.isEmpty() && io->code() != db::kFileNotBound)
+            return Text("Путь к базе данных пуст. ") + OpenOrCreateStep();
+        if (file.role == Role::None || file.path.isEmpty()) {
             const QString own = IoErrorExplanation(io->code());
             return own.isEmpty() ? Text("Повторите действие.") : own;
         }

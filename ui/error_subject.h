@@ -17,14 +17,15 @@ namespace ui {
 
 struct FileSubject {
     enum class Role {
+        None,          // no file: the action works on none the user chose
         Database,      // the database in use, or the one being opened
         NewDatabase,   // a database file being made
         SaveCopy,      // the copy "Сохранить как" writes
         ExportTarget,  // the file an export writes
         ImportSource,  // the file an import reads
     };
-    Role role = Role::Database;
-    QString path;  // as the user typed or chose it; empty when none is bound
+    Role role = Role::None;
+    QString path;  // as the user typed or chose it
 };
 
 // An input/output error of a step on the subject's file.

@@ -158,6 +158,8 @@ TEST_F(ErrorBoxTest, AMissingDatabaseSaysWhichFileAndWhatToDoNext) {
              .arg(shown(noFolder), shown(inNoFolder))},
         {dir_.path(), QStringLiteral("File access denied."),
          QStringLiteral("«%1» — это папка, а не файл.").arg(folder)},
+        {QStringLiteral(""), QStringLiteral("Invalid filename."),
+         QStringLiteral("Путь к базе данных пуст.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
