@@ -27,13 +27,13 @@
 #include <string_view>
 
 #include "bench/sample_contacts.h"
-#include "database/contact_edit.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/search.h"
 #include "database/selection_sort.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 
@@ -204,7 +204,8 @@ void BM_AddContact(benchmark::State& state) {
                                 "(812) 555-01-23"};
         db::Directory directory = Bound(s);
         for (auto _ : st) {
-            benchmark::DoNotOptimize(directory.Add(added).size());
+            directory.Add(added);
+            benchmark::DoNotOptimize(directory.contacts().size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -216,7 +217,8 @@ void BM_DeleteContacts(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
         for (auto _ : st) {
-            benchmark::DoNotOptimize(directory.Delete(s.middleName).size());
+            directory.Delete(s.middleName);
+            benchmark::DoNotOptimize(directory.contacts().size());
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -236,7 +238,7 @@ void BM_UndoAddContact(benchmark::State& state) {
             st.PauseTiming();
             directory.Add(added);
             st.ResumeTiming();
-            if (directory.Undo() != db::Directory::StepResult::Done) {
+            if (!directory.Undo().done()) {
                 st.SkipWithError("undo refused");
                 break;
             }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 #include "database/byte_scan.h"
 
@@ -213,6 +215,24 @@ std::string_view ContactList::Line(std::size_t line) const {
     // In the written form a line's first CR is its end.
     const char* cr = static_cast<const char*>(std::memchr(data + start, scan::kCr, size - start));
     return {data + start, static_cast<std::size_t>(cr - (data + start))};
+}
+
+std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming) {
+    // A name holds no line break, so name LF phone stands for the pair.
+    const auto key = [](std::string_view name, std::string_view phone) {
+        std::string k;
+        k.reserve(name.size() + phone.size() + 1);
+        k.append(name).append(1, '\n').append(phone);
+        return k;
+    };
+    std::unordered_set<std::string> known;
+    known.reserve(existing.size());
+    for (std::size_t i = 0; i < existing.size(); ++i)
+        known.insert(key(existing.name(i), existing.phone(i)));
+    std::vector<bool> there(incoming.size());
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+        there[i] = known.count(key(incoming.name(i), incoming.phone(i))) != 0;
+    return there;
 }
 
 }  // namespace db

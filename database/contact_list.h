@@ -175,4 +175,8 @@ private:
     bool inByteOrder_ = true;
 };
 
+// For each of `incoming`, whether `existing` holds a contact with the same
+// name and phone, byte for byte.
+std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming);
+
 }  // namespace db

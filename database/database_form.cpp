@@ -1,17 +1,20 @@
 #include "database/database_form.h"
 
-#include <memory>
+#include <string>
 #include <string_view>
 
+#include "database/byte_scan.h"
 #include "database/file_platform.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
+#include "database/written_form.h"
 
 namespace db {
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
-constexpr std::uint64_t kWrittenLineEnds = 2;  // CR LF per field
-constexpr char kEndMark = 26;
+using scan::kCr;
+using scan::kEndMark;
+using scan::kLf;
 
 // Counts line ends and marks over the file's bytes, fed in chunks of any
 // size; a CR at the end of one chunk and an LF at the start of the next
@@ -22,15 +25,25 @@ public:
 
     void Scan(std::string_view bytes) {
         for (const char c : bytes) {
-            if (c == '\n') {
+            if (c == kLf) {
                 ++(crBefore_ ? form_.crLfEnds : form_.lfEnds);
                 crBefore_ = false;
                 continue;
             }
             if (crBefore_) ++form_.strayCrs;
-            crBefore_ = c == '\r';
+            crBefore_ = c == kCr;
             if (c == kEndMark) ++form_.endMarks;
         }
+    }
+
+    // While the parser reads the file: the chunks it is fed, and how the
+    // data ends once all of it is fed.
+    void OnChunk(std::string_view bytes) { Scan(bytes); }
+    void OnInputEnd(const RecordParser& parser) {
+        // All input is fed and the last record not yet given: what the data
+        // ends with can be told only now.
+        form_.lastLineUnended = !parser.DataEndsWithLineEnd();
+        form_.lastPhoneMissing = parser.DataEndsBeforePhoneLine();
     }
 
     void Finish() {
@@ -59,44 +72,22 @@ DatabaseForm ReadDatabaseForm(const DatabaseFile& database) {
 
     ByteCounter counter(form);
     RecordParser parser;
-    auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    std::uint64_t offset = 0;
     std::uint64_t writtenSize = 0;
     std::string previousName;
-    std::string_view name, phone;
-    for (;;) {
-        const RecordParser::Step step = parser.Next(name, phone);
-        if (step == RecordParser::Step::Record) {
+    std::uint64_t offset = ForEachRecord(
+        file, parser,
+        [&](std::string_view name, std::string_view phone) {
             if (form.contacts > 0 && name < std::string_view(previousName)) ++form.outOfOrder;
             previousName.assign(name);
             ++form.contacts;
-            writtenSize += name.size() + phone.size() + 2 * kWrittenLineEnds;
-            continue;
-        }
-        if (step == RecordParser::Step::End) break;
-        const std::size_t n = file.ReadAt(offset, buffer.get(), kChunk);
-        offset += n;
-        if (n == 0) {
-            // All input is fed and the last record not yet given: what the
-            // data ends with can be told only now.
-            form.lastLineUnended = !parser.DataEndsWithLineEnd();
-            form.lastPhoneMissing = parser.DataEndsBeforePhoneLine();
-            parser.FinishInput();
-        } else {
-            counter.Scan({buffer.get(), n});
-            parser.Feed({buffer.get(), n});
-        }
-    }
+            writtenSize += written::RecordSize(name.size(), phone.size());
+        },
+        AtFileEnd::Finish, counter);
     form.dataEndsAtMark = parser.EndedByMark();
-    parser.Feed({});
     // Behind a mark that ended the data the file still has bytes: counted
     // too, since a rewrite drops them.
-    for (;;) {
-        const std::size_t n = file.ReadAt(offset, buffer.get(), kChunk);
-        if (n == 0) break;
-        offset += n;
-        counter.Scan({buffer.get(), n});
-    }
+    offset =
+        ForEachChunk(file, offset, [&counter](std::string_view bytes) { counter.Scan(bytes); });
     counter.Finish();
     file.Close();
 

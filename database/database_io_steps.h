@@ -1,24 +1,14 @@
 // The steps of the whole-file operations (defined in database_io.cpp) that
 // the directory's read, change and replace share: reading a whole open
-// database file through the record parser, and replacing its content.
+// database file into a list, and replacing its content.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "database/contact_list.h"
 #include "database/file_platform.h"
-#include "database/record_parser.h"
 
 namespace db {
-
-// Feeds the file from its start to the parser, appending the records to
-// `contacts` (none when it is null). With `finish` the parser ends at End;
-// without it the parser is left at a byte 26 that ended the data, or at the
-// physical end of the file still waiting for input, so that the caller can
-// feed what it would write behind the data. Returns the bytes read.
-std::uint64_t ReadRecords(platform::File& file, RecordParser& parser, ContactList* contacts,
-                          bool finish);
 
 // Reads the whole open file into `contacts`, reusing its room. A file in
 // the written form becomes the list's buffer and the list a view of it;

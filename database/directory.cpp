@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <system_error>
-#include <type_traits>
 
-#include "database/contact_edit.h"
 #include "database/database_io_steps.h"
 #include "database/file_platform.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 #include "database/selection_sort.h"
 #include "database/written_form.h"
 
 namespace db {
 
 namespace {
-
-constexpr std::size_t kCountChunk = 256 * 1024;
 
 // The contacts as they read after `contact` is appended behind the data of
 // `bytes`: a missing line end mended, a byte 26 that ends the data cut
@@ -35,18 +32,36 @@ void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactLi
     ParseRecordsInto(parser, contacts);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
-                                       error) &&
-           !error;
-}
-
 // Whether the list holds the contact where a listing showed it.
 bool StillThere(const ContactList& contacts, const ShownContact& shown) {
     return shown.position < contacts.size() &&
            contacts.name(shown.position) == shown.contact.name &&
            contacts.phone(shown.position) == shown.contact.phone;
+}
+
+// Refuses, before the file is touched, a field that the written form could
+// not hold as it is.
+void CheckFields(const Contact& contact) {
+    if (written::HoldsLineBytes(contact.name) || written::HoldsLineBytes(contact.phone))
+        throw FieldRefused();
+}
+
+// The first of the contacts equal to `contact`, where an addition shows it,
+// in a list sorted by name: found by halves among the names, then among
+// the phones of the equal names.
+std::optional<std::size_t> FirstEqualInSorted(const ContactList& contacts, const Contact& contact) {
+    std::size_t first = 0;
+    std::size_t last = contacts.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (contacts.name(middle) < std::string_view(contact.name))
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    for (std::size_t i = first; i < contacts.size() && contacts.name(i) == contact.name; ++i)
+        if (contacts.phone(i) == contact.phone) return i;
+    return std::nullopt;
 }
 
 bool Exists(const std::string& path) {
@@ -69,19 +84,16 @@ const ContactList& Directory::List() {
 // in memory and replaced while still held, so that no other copy writes in
 // between and a failure leaves the file as it was. A change may add
 // contacts, drop and reorder them; the history finds the bytes read where
-// they were, or reads them again.
+// they were, or reads them again. A change whose result is not Done leaves
+// the file as it is.
 template <class Change>
-const ContactList& Directory::ReadChangeReplace(Change change) {
+ChangeResult Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
     const ChangeMark mark = MarkBeforeChange(writtenForm);
-    bool changed = true;
-    if constexpr (std::is_same_v<decltype(change(writtenForm)), bool>)
-        changed = change(writtenForm);
-    else
-        change(writtenForm);
-    if (!changed) return contacts_;
+    const ChangeResult result = change(writtenForm);
+    if (!result.done()) return result;
     // Kept for undo only once it is in the file.
     ChangeHistory::Entry entry = DescribeChange(mark, held);
     try {
@@ -97,14 +109,15 @@ const ContactList& Directory::ReadChangeReplace(Change change) {
         throw;
     }
     history_.Push(std::move(entry));
-    return contacts_;
+    return result;
 }
 
 // An addition appends the record and sorts the file. Done literally, a
 // failing sort would leave the new contact at the end, unsorted. Instead the
 // contacts are read as they would read back after the append, sorted and
 // written once: the result is that of the append and the sort.
-const ContactList& Directory::Add(const Contact& contact) {
+ChangeResult Directory::Add(const Contact& contact) {
+    CheckFields(contact);
     return ReadChangeReplace([&](bool writtenForm) {
         // Behind a file in the written form the record just follows.
         if (writtenForm)
@@ -112,79 +125,78 @@ const ContactList& Directory::Add(const Contact& contact) {
         else
             ParseWithAppended(spare_.view(), contact, contacts_);
         SelectionSortByName(contacts_);
+        return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
     });
 }
 
-ContactList Directory::AddMany(const ContactList& incoming, bool skipExisting) {
-    ContactList added;
-    ReadChangeReplace([&](bool writtenForm) {
+ChangeResult Directory::AddMany(const ContactList& incoming, bool skipExisting) {
+    for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
+    return ReadChangeReplace([&](bool writtenForm) {
         const std::vector<bool> there =
             skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
+        std::size_t added = 0;
         for (std::size_t i = 0; i < incoming.size(); ++i) {
             if (there[i]) continue;
             const Contact contact = incoming.at(i);
             // The first one mends the file's end as a single addition
             // would; the rest follow it as plain records.
-            if (!writtenForm && added.empty())
+            if (!writtenForm && added == 0)
                 ParseWithAppended(spare_.view(), contact, contacts_);
             else
                 contacts_.push_back(contact);
-            added.push_back(contact);
+            ++added;
         }
-        if (added.empty()) return false;
+        if (added == 0) return ChangeResult::NothingToDo();
         SelectionSortByName(contacts_);
-        return true;
+        return ChangeResult::Made(std::nullopt, added);
     });
-    return added;
 }
 
-const ContactList& Directory::Delete(std::string_view name) {
+ChangeResult Directory::Delete(std::string_view name) {
     return ReadChangeReplace([&](bool) {
         contacts_.KeepIf(
             [name](std::string_view contactName, std::string_view) { return contactName != name; });
+        return ChangeResult::Made();
     });
 }
 
-std::optional<std::size_t> Directory::ReplaceShown(const ShownContact& shown,
-                                                   const Contact& replacement) {
-    std::optional<std::size_t> placed;
-    ReadChangeReplace([&](bool) {
-        if (!StillThere(contacts_, shown)) return false;
+ChangeResult Directory::ReplaceShown(const ShownContact& shown, const Contact& replacement) {
+    CheckFields(replacement);
+    return ReadChangeReplace([&](bool) {
+        if (!StillThere(contacts_, shown)) return ChangeResult::Refusal();
         contacts_.ReplaceAt(shown.position, replacement.name, replacement.phone);
         // The replacement's bytes are the only ones at their offset: that
         // finds it after the sort, also among contacts equal to it.
         const std::size_t offset = contacts_.BeginOf(shown.position);
         SelectionSortByName(contacts_);
-        for (std::size_t i = 0; i < contacts_.size() && !placed; ++i)
-            if (contacts_.BeginOf(i) == offset) placed = i;
-        return true;
+        ChangeResult result = ChangeResult::Made();
+        for (std::size_t i = 0; i < contacts_.size() && !result.shown; ++i)
+            if (contacts_.BeginOf(i) == offset) result.shown = i;
+        return result;
     });
-    return placed;
 }
 
-bool Directory::DeleteShown(const std::vector<ShownContact>& shown) {
+ChangeResult Directory::DeleteShown(const std::vector<ShownContact>& shown) {
     std::vector<std::size_t> positions;
     positions.reserve(shown.size());
     for (const ShownContact& s : shown) positions.push_back(s.position);
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    bool deleted = false;
-    ReadChangeReplace([&](bool) {
+    return ReadChangeReplace([&](bool) {
         for (const ShownContact& s : shown)
-            if (!StillThere(contacts_, s)) return false;
+            if (!StillThere(contacts_, s)) return ChangeResult::Refusal();
         contacts_.EraseAt(positions);
-        deleted = true;
-        return true;
+        return ChangeResult::Made();
     });
-    return deleted;
 }
 
-const ContactList& Directory::Sort(std::string* replaced) {
+ChangeResult Directory::Sort(std::string* replaced) {
     return ReadChangeReplace([&](bool writtenForm) {
         // A file in the written form is the list's own buffer; any other
         // file's bytes were left in the spare buffer.
         if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
         SelectionSortByName(contacts_);
+        return ChangeResult::Made();
     });
 }
 
@@ -200,24 +212,8 @@ IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_vi
 std::size_t Directory::Count() const {
     platform::File file = platform::OpenForReading(file_.path());
     RecordParser parser;
-    auto chunk = std::make_unique_for_overwrite<char[]>(kCountChunk);
-    std::uint64_t offset = 0;
     std::size_t count = 0;
-    std::string_view name, phone;
-    for (;;) {
-        const RecordParser::Step step = parser.Next(name, phone);
-        if (step == RecordParser::Step::Record) {
-            ++count;
-            continue;
-        }
-        if (step == RecordParser::Step::End) break;
-        const std::size_t n = file.ReadAt(offset, chunk.get(), kCountChunk);
-        offset += n;
-        if (n == 0)
-            parser.FinishInput();
-        else
-            parser.Feed({chunk.get(), n});
-    }
+    ForEachRecord(file, parser, [&count](std::string_view, std::string_view) { ++count; });
     file.Close();
     return count;
 }
@@ -226,9 +222,9 @@ Directory::SaveResult Directory::SaveAs(const std::string& path,
                                         const std::function<bool()>& confirmReplace,
                                         const std::function<void()>& remember) {
     const std::string& source = file_.path();
-    if (SameFile(source, path)) {
+    if (platform::SameFile(source, path)) {
         // Its own copy: held from the read to the replace, like an addition.
-        ReadChangeReplace([](bool) {});
+        ReadChangeReplace([](bool) { return ChangeResult::Made(); });
         remember();
         Bind(path);
         return SaveResult::Saved;

@@ -11,13 +11,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/byte_buffer.h"
 #include "database/change_history.h"
+#include "database/change_result.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
 #include "database/file_platform.h"
@@ -50,40 +50,46 @@ public:
     // Every contact of the bound file, in file order.
     const ContactList& List();
 
+    // Every change below answers what it did and which contact to show
+    // (see ChangeResult). A change that writes fields refuses, with
+    // FieldRefused and before the file is touched, a field holding a CR, an
+    // LF or a byte 26.
+
     // Adds the contact as it stands (no trimming, equal contacts allowed)
-    // and sorts the file by name; the contacts are then those written.
-    const ContactList& Add(const Contact& contact);
+    // and sorts the file by name; the contacts are then those written, and
+    // the one to show the first of them equal to the contact added.
+    ChangeResult Add(const Contact& contact);
 
     // Adds the contacts in their order, as Add adds one, and sorts the file
     // once: one read, one replace, so either all of them go in or, on a
     // failure, none. With `skipExisting` a contact equal byte for byte in
     // name and phone to one the file holds at that moment is left out; when
-    // nothing is left to add the file stays as it is. Returns the contacts
-    // added, for whoever wants to take them back out again.
-    ContactList AddMany(const ContactList& incoming, bool skipExisting);
+    // nothing is left to add the file stays as it is (Nothing). The result
+    // counts the contacts added.
+    ChangeResult AddMany(const ContactList& incoming, bool skipExisting);
 
     // Removes every contact whose name equals `name` byte for byte, keeping
     // the order of the others; the file is rewritten even when nothing
     // matched. The contacts are then those written.
-    const ContactList& Delete(std::string_view name);
+    ChangeResult Delete(std::string_view name);
 
     // Puts `replacement` in the place of the contact shown and sorts the
-    // file by name, as an addition does; returns where the replacement then
-    // stands in contacts(). When the file no longer holds the contact as
-    // shown at its place (another program changed it), nothing is written,
-    // nothing is returned and contacts() are the file as read.
-    std::optional<std::size_t> ReplaceShown(const ShownContact& shown, const Contact& replacement);
+    // file by name, as an addition does; the contact to show is where the
+    // replacement then stands in contacts(). When the file no longer holds
+    // the contact as shown at its place (another program changed it), the
+    // change is refused and contacts() are the file as read.
+    ChangeResult ReplaceShown(const ShownContact& shown, const Contact& replacement);
 
     // Removes exactly the contacts shown, keeping the order of the others.
     // When the file no longer holds any one of them as shown at its place,
-    // nothing is written, false is returned and contacts() are the file as
-    // read; otherwise they are the contacts written.
-    bool DeleteShown(const std::vector<ShownContact>& shown);
+    // the change is refused and contacts() are the file as read; otherwise
+    // they are the contacts written.
+    ChangeResult DeleteShown(const std::vector<ShownContact>& shown);
 
     // Sorts the file by name, as an addition does. With `replaced`, the
     // file's bytes as they were are put there, read under the same lock, so
     // that the change can be taken back.
-    const ContactList& Sort(std::string* replaced = nullptr);
+    ChangeResult Sort(std::string* replaced = nullptr);
 
     // Reads the file and searches it; the indices point into contacts().
     std::vector<std::size_t> ExactSearch(std::string_view name, std::string_view phone);
@@ -109,20 +115,17 @@ public:
     //
     // Every change above is kept in the history. Undo takes the last one
     // back, Redo makes the last one taken back again, each in one locked
-    // read and replace, byte for byte. Refused, with nothing written, when
-    // the file does not hold exactly what the step expects (another program
-    // changed it); the contacts are then those read. Either way contacts()
-    // is the file as it now is.
-    enum class StepResult { Done, Nothing, Refused };
-    StepResult Undo();
-    StepResult Redo();
+    // read and replace, byte for byte: Nothing when there is no such step.
+    // Refused, with nothing written, when the file does not hold exactly
+    // what the step expects (another program changed it); the contacts are
+    // then those read. Either way contacts() is the file as it now is. A
+    // step done shows the first contact it changed.
+    ChangeResult Undo();
+    ChangeResult Redo();
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
     void ForgetHistory() { history_.Clear(); }
     const ChangeHistory& History() const { return history_; }
-    // After a step that was done: the position in contacts() of the first
-    // contact it changed (contacts().size() when it changed the end).
-    std::size_t StepContact() const { return stepContact_; }
 
 private:
     // The file's state before a change, taken right after its read.
@@ -133,22 +136,22 @@ private:
     ChangeMark MarkBeforeChange(bool writtenForm) const;
     // What the change makes of the file, taken before the replace.
     ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
-    StepResult TakeStep(bool undo);
+    ChangeResult TakeStep(bool undo);
     // contacts_ from the whole content of the file in `bytes`.
     void ListContent(ByteBuffer& bytes);
 
     // Reads the bound file held for writing into contacts_, changes them
-    // and puts them in the file's place, the file held throughout. A change
-    // that returns false leaves the file as it is.
+    // and puts them in the file's place, the file held throughout. The
+    // change answers with its result; one that is not Done leaves the file
+    // as it is.
     template <class Change>
-    const ContactList& ReadChangeReplace(Change change);
+    ChangeResult ReadChangeReplace(Change change);
 
     DatabaseFile file_;
     ContactList contacts_;
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
     ChangeHistory history_;
-    std::size_t stepContact_ = 0;
 };
 
 }  // namespace db

@@ -4,27 +4,9 @@
 
 #include "database/directory.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 
 namespace db {
-
-namespace {
-
-// Reads the whole open file into `bytes`, from its start.
-void ReadWholeFile(platform::File& file, ByteBuffer& bytes) {
-    // One byte more than the size, so that a file that grew since is seen
-    // to go on and is read to its end all the same.
-    bytes.ReserveDiscarding(static_cast<std::size_t>(file.Size()) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
-        const std::size_t n = file.ReadAt(filled, bytes.data() + filled, bytes.capacity() - filled);
-        if (n == 0) break;
-        filled += n;
-        bytes.Resize(filled);
-    }
-}
-
-}  // namespace
 
 Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
     // A file in the written form is the list's own buffer; any other file's
@@ -49,19 +31,19 @@ ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform:
     return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);
 }
 
-Directory::StepResult Directory::Undo() {
+ChangeResult Directory::Undo() {
     return TakeStep(true);
 }
 
-Directory::StepResult Directory::Redo() {
+ChangeResult Directory::Redo() {
     return TakeStep(false);
 }
 
 // One read and, when the file holds what the step expects, one replace,
 // the file held throughout as for a change; contacts() is then listed from
 // the content written, or from the content read when the step is refused.
-Directory::StepResult Directory::TakeStep(bool undo) {
-    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return StepResult::Nothing;
+ChangeResult Directory::TakeStep(bool undo) {
+    if (undo ? !history_.CanUndo() : !history_.CanRedo()) return ChangeResult::NothingToDo();
     const std::string& path = file_.path();
     platform::File held = platform::OpenForAppending(path);
     // A buffer of its own, given back at the end: the list keeps the
@@ -76,7 +58,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
     const ChangeHistory::Step step =
         undo ? history_.Undo(content, write) : history_.Redo(content, write);
     ListContent(content);
-    if (step != ChangeHistory::Step::Done) return StepResult::Refused;
+    if (step != ChangeHistory::Step::Done) return ChangeResult::Refusal();
     // The first contact whose bytes reach past the point where the step
     // began to change the file.
     const std::uint64_t from = history_.LastStepFrom();
@@ -89,8 +71,7 @@ Directory::StepResult Directory::TakeStep(bool undo) {
         else
             last = middle;
     }
-    stepContact_ = first;
-    return StepResult::Done;
+    return ChangeResult::Made(first);
 }
 
 void Directory::ListContent(ByteBuffer& bytes) {
@@ -99,12 +80,7 @@ void Directory::ListContent(ByteBuffer& bytes) {
     if (contacts_.IndexWrittenForm()) return;
     // Any other content is read by the rules, as a read of the file would.
     storage.swap(bytes);
-    contacts_.clear();
-    contacts_.reserve(bytes.size(), bytes.size() / 32 + 1);
-    RecordParser parser;
-    parser.Feed(bytes.view());
-    parser.FinishInput();
-    ParseRecordsInto(parser, contacts_);
+    ParseDatabaseBytes(bytes.view(), contacts_);
 }
 
 }  // namespace db

@@ -134,6 +134,15 @@ private:
 // file.
 std::filesystem::path FileSystemPath(const std::string& path);
 
+// Whether both paths name one existing file, through links and other names
+// of it too: by the file's identity on this machine (its volume and its
+// number there, as the file layer checks that the file it opened is the
+// one a path names), not by the names. False when either names no file.
+// The one answer to "the same file" of the program: a copy of the database
+// onto itself, an export over the database in use. A question about names,
+// not a step of an operation, so it is not made through the call table.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Lets a write beyond the file size limit of the process fail with code 223,
 // reported like any failed write, where the system would otherwise end the
 // program (SIGXFSZ on POSIX). The program calls it first thing.

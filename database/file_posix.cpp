@@ -18,6 +18,7 @@
 #include "database/file_primitives.h"
 #include "database/io_error.h"
 #include "database/rollback_journal.h"
+#include "database/sharing_retry.h"
 
 namespace db::platform {
 
@@ -274,11 +275,11 @@ void File::Close() {
 }
 
 File OpenForReading(const std::string& path) {
-    return OpenLocked(path, false);
+    return OpenRidingOutSharing([&] { return OpenLocked(path, false); });
 }
 
 File OpenForAppending(const std::string& path) {
-    return OpenLocked(path, true);
+    return OpenRidingOutSharing([&] { return OpenLocked(path, true); });
 }
 
 FileIdentity IdentityOf(const File& file, const std::string& path) {
@@ -367,6 +368,13 @@ void SyncFolderOf(const std::string& path) noexcept {
 
 std::filesystem::path FileSystemPath(const std::string& path) {
     return std::filesystem::path(path);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           SameFile(first, second);
 }
 
 void IgnoreFileSizeSignal() {

@@ -210,13 +210,18 @@ bool ParseRecordsInto(RecordParser& parser, ContactList& contacts) {
     }
 }
 
-ContactList ParseDatabaseBytes(std::string_view bytes) {
-    ContactList contacts;
-    contacts.reserve(bytes.size(), bytes.size() / 32 + 1);
+void ParseDatabaseBytes(std::string_view bytes, ContactList& contacts, bool bytesInList) {
+    contacts.clear();
+    contacts.reserve(bytesInList ? 0 : bytes.size(), bytes.size() / kBytesPerRecordGuess + 1);
     RecordParser parser;
     parser.Feed(bytes);
     parser.FinishInput();
     ParseRecordsInto(parser, contacts);
+}
+
+ContactList ParseDatabaseBytes(std::string_view bytes) {
+    ContactList contacts;
+    ParseDatabaseBytes(bytes, contacts);
     return contacts;
 }
 

@@ -88,7 +88,17 @@ private:
 // Returns true at End.
 bool ParseRecordsInto(RecordParser& parser, ContactList& contacts);
 
-// Every contact of a database file held in memory.
+// Typical records run to some 40 bytes; a list reserved for one per 32 bytes
+// rarely grows, and its buffer never does (fields are never longer than the
+// file they come from).
+inline constexpr std::size_t kBytesPerRecordGuess = 32;
+
+// Every contact of a database file held in memory: the one step from bytes
+// to a list. `contacts` is emptied first and its room reused. With
+// `bytesInList` the bytes lie in the list's own buffer, behind the room the
+// fields take (which the caller made sure of), and only room for the
+// records is asked for.
+void ParseDatabaseBytes(std::string_view bytes, ContactList& contacts, bool bytesInList = false);
 ContactList ParseDatabaseBytes(std::string_view bytes);
 
 }  // namespace db

@@ -19,7 +19,6 @@ namespace db {
 
 namespace {
 
-constexpr unsigned char kBackspace = 8;
 #if defined(__SSE2__)
 using scan::Load;
 using scan::LoadShort;
@@ -336,11 +335,8 @@ std::vector<std::size_t> Scan(const ContactList& contacts, SearchField field, Ma
 
 namespace {
 
-// Whether no field can hold the text: a field of a list read in the written
-// form never holds a CR, an LF or a byte 26.
-bool HoldsLineBytes(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
-}
+// No field of a list read in the written form holds such a text.
+using written::HoldsLineBytes;
 
 #if defined(__SSE2__)
 // The contacts of a list in the written form, not indexed, whose name is

@@ -17,6 +17,10 @@ std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_vi
 
 enum class SearchField { Name, Phone };
 
+// The key byte of Backspace, which takes the box's last byte off the
+// search instead of adding one; the window's keys hand it on as this byte.
+inline constexpr unsigned char kBackspace = 8;
+
 struct IncrementalResult {
     // Backspace on a box of at most one character: list everything instead.
     bool showAll = false;

@@ -18,6 +18,13 @@ namespace written {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// Whether a field cannot stand in the written form as it is: a CR, an LF
+// or a byte 26 in it would end its line there, and the file would read
+// back as other contacts.
+inline bool HoldsLineBytes(std::string_view field) {
+    return field.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
+}
+
 // The bytes of one record in the written form.
 inline std::size_t RecordSize(std::size_t nameLength, std::size_t phoneLength) {
     return nameLength + phoneLength + 2 * kLineEnd.size();

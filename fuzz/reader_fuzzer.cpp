@@ -26,11 +26,12 @@
 #include <vector>
 
 #include "database/contact_list.h"
-#include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/record_parser.h"
 #include "database/search.h"
+#include "tests/database/contact_reader.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

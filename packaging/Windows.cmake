@@ -59,13 +59,14 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Phonebook)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Phonebook)
 set(CPACK_PACKAGE_FILE_NAME phonebook-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES TRUE)
-# The Start-menu entry.
-set(CPACK_PACKAGE_EXECUTABLES Project1 "Телефонный справочник")
+# The installer's script is the program's own (NSIS.template.in beside this
+# file): Russian only, no licence page, the entries pointing at
+# Project1.exe at the top of the folder (CPack's own points them into a bin
+# folder that is not there) and a desktop shortcut the user may leave out.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_NSIS_DISPLAY_NAME "Телефонный справочник")
 set(CPACK_NSIS_PACKAGE_NAME "Телефонный справочник")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_INSTALLED_ICON_NAME Project1.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The script CPack writes is UTF-8 and holds Russian names: read as UTF-8,
 # for a 64-bit Unicode installer, as the program is 64-bit.
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-INPUTCHARSET UTF8 \"-XTarget amd64-unicode\"")

@@ -41,9 +41,11 @@ packages=(
   dpkg-dev                                       # unpacks the qtbase source
   libgtest-dev                                   # GoogleTest source, cross-built
   nsis                                           # the installer (CPack NSIS)
+  wixl msitools                                  # the MSI (wixl), read back (msiinfo)
   wine64                                         # runs the tests and the installer
   fonts-liberation fonts-wine                    # fonts for Qt under Wine
   xvfb xauth x11-utils imagemagick               # the installed program on a screen
+  xdotool                                        # the wizard's pages, clicked through for pictures
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -147,7 +149,36 @@ nice cmake --build "$build" -j "$jobs"
 step "installer and zip"
 (cd "$build" && cpack -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
-ls -l "$out"/*.exe "$out"/*.zip
+
+# --- the MSI, from the same folder ---------------------------------------
+# make_msi VERSION FILE: the program's folder, installed stripped as CPack
+# stages it, as an MSI of that version (three numbers). wixl writes the
+# tables' strings in the code page of the language WINDOWS_LANGUAGE names
+# (Windows-1251 for Russian; without it they are Windows-1252 and the
+# Cyrillic names are dropped), and the MSI says which code page its strings
+# are in only once _ForceCodepage is set, afterwards, by msibuild.
+staged=$out/staged
+rm -rf "$staged"
+cmake --install "$build" --prefix "$staged" --strip >/dev/null
+make_msi() {
+  local work
+  work=$(mktemp -d)
+  find "$staged" -type f | sort |
+    wixl-heat -p "$staged/" --component-group ProgramFiles --var var.Staged \
+      --directory-ref INSTALLDIR --win64 >"$work/files.wxs"
+  # wixl takes the files' sources only relative to the folder it runs in.
+  (cd "$staged" && WINDOWS_LANGUAGE=ru LANG=C.UTF-8 wixl -a x64 -D Version="$1" -D Staged=. \
+    -D Win64=yes -o "$2" "$source/packaging/phonebook.wxs" "$work/files.wxs")
+  printf '\n\n1251\t_ForceCodepage\n' >"$work/_ForceCodepage.idt"
+  WINDOWS_LANGUAGE=ru LANG=C.UTF-8 msibuild "$2" -i "$work/_ForceCodepage.idt"
+  rm -rf "$work"
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+msi_version=$version
+while [[ $(tr -cd . <<<"$msi_version" | wc -c) -lt 2 ]]; do msi_version+=.0; done
+step "MSI $msi_version"
+make_msi "$msi_version" "$out/phonebook-$version-win64.msi"
+ls -l "$out"/*.exe "$out"/*.msi "$out"/*.zip
 
 [[ $run_tests == yes ]] || exit 0
 
@@ -185,84 +216,175 @@ step "tests under Wine"
 # suite before this job runs every test once.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 
-# --- the installer, installed silently into a new prefix -------------------
-step "installer under Wine"
-installer=$(ls "$out"/phonebook-*-win64.exe)
+# --- the installers, each into a new prefix --------------------------------
 scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/prefix
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-new_prefix
-wineserver -p30
-wine64 wineboot >/dev/null 2>&1
-wine64 "$installer" /S
-wineserver -w
-wineserver -p30
-installed="$WINEPREFIX/drive_c/Program Files/Phonebook"
-for file in Project1.exe Uninstall.exe qt.conf Qt6Widgets.dll plugins/platforms/qwindows.dll \
-  translations/qtbase_ru.qm libstdc++-6.dll; do
-  [[ -f $installed/$file ]] || { echo "not installed: $file" >&2; exit 1; }
-done
-menu_entry=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Телефонный справочник.lnk' | head -1)
-[[ -n $menu_entry ]] || { echo "no Start-menu entry" >&2; exit 1; }
-echo "installed: $installed; menu entry: ${menu_entry#"$WINEPREFIX/"}"
+# fresh_prefix NAME: a new Wine prefix, booted, its server kept up.
+fresh_prefix() {
+  export WINEPREFIX=$scratch/$1
+  new_prefix
+  wineserver -p30
+  wine64 wineboot >/dev/null 2>&1
+}
+installed_files() {
+  local installed="$WINEPREFIX/drive_c/Program Files/Phonebook"
+  for file in Project1.exe qt.conf Qt6Widgets.dll plugins/platforms/qwindows.dll \
+    translations/qtbase_ru.qm libstdc++-6.dll "$@"; do
+    [[ -f $installed/$file ]] || { echo "not installed: $file" >&2; return 1; }
+  done
+}
+# entry NAME [FOLDER]: the shortcut of that name in the prefix, in a folder
+# whose path matches FOLDER.
+entry() {
+  find "$WINEPREFIX/drive_c" -path "*${2:-}*" -name "$1.lnk" | head -1
+}
+left_files() {
+  find "$WINEPREFIX/drive_c/Program Files/Phonebook" -type f 2>/dev/null
+}
 
-# The installed program on a virtual screen, on a database remembered as
-# the program remembers it: once with two Windows-1251 contacts, once empty.
-# Its main window must come up without an error box both times, and the two
-# pictures of it must differ by far more than two pictures of the same run
-# (a blinking text cursor): the contacts were read and listed.
-wine64 reg add 'HKCU\Software\Quilmaro' /v Path /t REG_SZ /d 'C:\base.dat' /f >/dev/null
-# The Wine server started without a screen is ended first, so that the
-# program's windows go to this one.
-wineserver -k
-wineserver -w
 shots=$out/installed
 rm -rf "$shots"
 mkdir -p "$shots"
 contacts='\xc1\xf3\xf5\xe3\xe0\xeb\xf2\xe5\xf0\xe8\xff\r\n2-31-15\r\n\xd1\xea\xeb\xe0\xe4\r\n3-07-15\r\n'
-LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -u
-  database=$1 shots=$2 contacts=$3
-  main_window() {
-    xwininfo -root -tree | awk "/\"Телефонный справочник\": \\(/ { print \$1; exit }"
-  }
-  # shot NAME BYTES: the program started on BYTES, its main window taken twice.
-  shot() {
-    printf "%b" "$2" >"$database"
-    wine64 "C:\\Program Files\\Phonebook\\Project1.exe" &
-    local program=$! id=
-    for _ in $(seq 120); do
-      id=$(main_window)
-      [[ -n $id ]] && break
-      sleep 0.5
+# started NAME ENTRY...: for each shortcut, the program started through it
+# on a virtual screen, as a user's click starts it, on a database
+# remembered as the program remembers it: once with two Windows-1251
+# contacts (NAME-listed-N.png), and through the first entry once more on an
+# empty one (NAME-empty.png). Its main window must come up without an error
+# box every time, and the pictures with contacts must differ from the empty
+# one by far more than two pictures of the same run (a blinking text
+# cursor): the contacts were read and listed.
+started() {
+  local name=$1
+  shift
+  wine64 reg add 'HKCU\Software\Quilmaro' /v Path /t REG_SZ /d 'C:\base.dat' /f >/dev/null
+  # The Wine server started without a screen is ended first, so that the
+  # program's windows go to this one.
+  wineserver -k
+  wineserver -w
+  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    set -u
+    database=$1 shots=$2 contacts=$3 name=$4
+    shift 4
+    main_window() {
+      xwininfo -root -tree | awk "/\"Телефонный справочник\": \\(/ { print \$1; exit }"
+    }
+    # shot NAME BYTES ENTRY: the program started through ENTRY on BYTES,
+    # its main window taken twice.
+    shot() {
+      printf "%b" "$2" >"$database"
+      wine64 start /unix "$3" &
+      local id=
+      for _ in $(seq 120); do
+        id=$(main_window)
+        [[ -n $id ]] && break
+        sleep 0.5
+      done
+      [[ -n $id ]] || { echo "no main window ($1, through $3)" >&2; return 1; }
+      sleep 3
+      if xwininfo -root -tree | grep -q "\"Project1\": ("; then
+        import -window root "$shots/$1-error.png"
+        echo "an error box came up ($1): $shots/$1-error.png" >&2
+        return 1
+      fi
+      import -window "$id" "$shots/$1.png"
+      sleep 1
+      import -window "$id" "$shots/$1-again.png"
+      wineserver -k
+      wait || true
+    }
+    n=0
+    for entry in "$@"; do
+      n=$((n + 1))
+      shot "$name-listed-$n" "$contacts" "$entry" || exit 1
     done
-    [[ -n $id ]] || { echo "no main window ($1)" >&2; return 1; }
-    sleep 3
-    if xwininfo -root -tree | grep -q "\"Project1\": ("; then
-      import -window root "$shots/$1-error.png"
-      echo "an error box came up ($1): $shots/$1-error.png" >&2
+    shot "$name-empty" "" "$1"' bash \
+    "$WINEPREFIX/drive_c/base.dat" "$shots" "$contacts" "$name" "$@" ||
+    { echo "the program did not come up as it should through its shortcuts ($name)" >&2; return 1; }
+  differing() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true; }
+  local n=0 entry noise listed
+  for entry in "$@"; do
+    n=$((n + 1))
+    noise=$(differing "$shots/$name-listed-$n.png" "$shots/$name-listed-$n-again.png")
+    listed=$(differing "$shots/$name-listed-$n.png" "$shots/$name-empty.png")
+    echo "pixels that differ ($name, entry $n): same run $noise, with and without the contacts $listed"
+    if ! [[ $noise =~ ^[0-9]+$ && $listed =~ ^[0-9]+$ ]] || ((listed < noise + 200)); then
+      echo "the program started through ${entry#"$WINEPREFIX/"} did not list the database: see $shots" >&2
       return 1
     fi
-    import -window "$id" "$shots/$1.png"
-    sleep 1
-    import -window "$id" "$shots/$1-again.png"
-    wineserver -k
-    wait "$program" || true
-  }
-  shot listed "$contacts" && shot empty ""' bash \
-  "$WINEPREFIX/drive_c/base.dat" "$shots" "$contacts" ||
-  { echo "the installed program did not come up as it should" >&2; exit 1; }
-differing() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true; }
-noise=$(differing "$shots/listed.png" "$shots/listed-again.png")
-listed=$(differing "$shots/listed.png" "$shots/empty.png")
-echo "pixels that differ: same run $noise, with and without the contacts $listed"
-if ! [[ $noise =~ ^[0-9]+$ && $listed =~ ^[0-9]+$ ]] || ((listed < noise + 200)); then
-  echo "the installed program did not list the database: see $shots" >&2
+  done
+  echo "started through its shortcuts, the program listed the Windows-1251 database ($name)"
+}
+
+step "NSIS installer under Wine"
+installer=$out/phonebook-$version-win64.exe
+fresh_prefix nsis
+wine64 "$installer" /S
+wineserver -w
+wineserver -p30
+installed_files Uninstall.exe
+menu_entry=$(entry 'Телефонный справочник' 'Start Menu')
+uninstall_entry=$(entry 'Удалить «Телефонный справочник»' 'Start Menu')
+desktop_entry=$(entry 'Телефонный справочник' Desktop)
+for found in "$menu_entry" "$uninstall_entry" "$desktop_entry"; do
+  [[ -n $found ]] || { echo "a shortcut is missing: menu '$menu_entry', uninstall '$uninstall_entry', desktop '$desktop_entry'" >&2; exit 1; }
+done
+echo "menu entries: ${menu_entry#"$WINEPREFIX/"}, ${uninstall_entry#"$WINEPREFIX/"}; desktop: ${desktop_entry#"$WINEPREFIX/"}"
+started nsis "$menu_entry" "$desktop_entry"
+wine64 "C:\\Program Files\\Phonebook\\Uninstall.exe" /S
+wineserver -w
+sleep 2  # the uninstaller goes on from a copy of itself
+wineserver -w
+if [[ -n $(left_files) || -n $(entry 'Телефонный справочник') ]]; then
+  echo "the uninstaller left files or shortcuts:" >&2
+  left_files >&2
   exit 1
 fi
-echo "the installed program listed the Windows-1251 database: $shots/listed.png"
+echo "uninstalled, no program file or shortcut left"
+
+step "MSI under Wine"
+msi=$out/phonebook-$version-win64.msi
+# The same folder one version up, as the next release would be.
+newer_version=${msi_version%.*}.$((${msi_version##*.} + 1))
+newer=$scratch/phonebook-newer.msi
+make_msi "$newer_version" "$newer"
+fresh_prefix msi
+# The versions of the program that "Программы и компоненты" lists, known by
+# its publisher (Wine writes the Russian name to a pipe as question marks).
+product_versions() {
+  wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s \
+    2>/dev/null | tr -d '\r' | awk '
+      function flush() { if (ours) print version; ours = 0; version = "" }
+      /^HKEY/ { flush() }
+      $1 == "Publisher" && $NF == "Quilmaro" { ours = 1 }
+      $1 == "DisplayVersion" { version = $NF }
+      END { flush() }' | sort
+}
+wine64 msiexec /i "$(wine64 winepath -w "$msi" 2>/dev/null)" /qn
+wineserver -w
+wineserver -p30
+installed_files
+[[ $(product_versions) == "$msi_version" ]] ||
+  { echo "MSI: no uninstall entry of $msi_version: $(product_versions)" >&2; exit 1; }
+msi_entry=$(entry 'Телефонный справочник' 'Start Menu')
+[[ -n $msi_entry ]] || { echo "MSI: no Start-menu entry" >&2; exit 1; }
+echo "MSI installed, menu entry: ${msi_entry#"$WINEPREFIX/"}"
+started msi "$msi_entry"
+wine64 msiexec /i "$(wine64 winepath -w "$newer" 2>/dev/null)" /qn
+wineserver -w
+installed_files
+[[ $(product_versions) == "$newer_version" ]] ||
+  { echo "MSI: $newer_version did not replace $msi_version: $(product_versions)" >&2; exit 1; }
+echo "MSI $newer_version took the place of $msi_version"
+wine64 msiexec /x "$(wine64 winepath -w "$newer" 2>/dev/null)" /qn
+wineserver -w
+if [[ -n $(left_files) || -n $(product_versions) || -n $(entry 'Телефонный справочник') ]]; then
+  echo "MSI: the removal left files, shortcuts or its entry: $(left_files) $(product_versions)" >&2
+  exit 1
+fi
+echo "MSI removed, no program file, shortcut or entry left"
 step "done"

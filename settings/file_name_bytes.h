@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <string>
@@ -25,6 +26,24 @@ inline QString FileNameFromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 #else
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+#endif
+}
+
+// A name as the system writes it: on Windows with backslashes, where Qt and
+// its dialogs give forward slashes, which the file calls take but which the
+// stored setting and every window would then show. The program binds,
+// stores and shows names in this form; a stored name with forward slashes
+// is still read, and comes out with backslashes. Elsewhere the bytes stay
+// as they are.
+inline std::string SystemFileNameBytes(const QString& name) {
+    return FileNameBytes(QDir::toNativeSeparators(name));
+}
+
+inline std::string SystemFileNameBytes(const std::string& bytes) {
+#ifdef Q_OS_WIN
+    return SystemFileNameBytes(FileNameFromBytes(bytes));
+#else
+    return bytes;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
+#include "ui/file_filters.h"
 #include "ui/string_grid.h"
 #include "ui/table_popup.h"
 #include "ui/unit1_search_keys.h"
@@ -36,7 +38,12 @@ const char* const kNameHeading = "Название организации, от�
 const char* const kPhoneHeading = "Номер телефона";
 
 std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
+}
+
+// Empty while no database is bound.
+QString PathOf(const db::DatabaseFile& database) {
+    return database.bound() ? settings::FileNameFromBytes(database.path()) : QString();
 }
 
 QString CountText(const char* before, std::size_t count) {
@@ -137,7 +144,7 @@ QString TForm1::ShownDatabasePath() const {
 // ---- handlers --------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    directory_.Bind(settings::ReadDatabasePath());
+    directory_.Bind(settings::SystemFileNameBytes(settings::ReadDatabasePath()));
     StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
     StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
     ShowAllContacts();
@@ -173,16 +180,19 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    const db::Contact added{ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())};
-    ListContacts(directory_.Add(added));
-    ShowAddedContact(added);
+    const db::ChangeResult added =
+        directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
+    ListContacts(directory_.contacts());
+    if (added.shown) ShowAddedContact(*added.shown);
 }
 
 void TForm1::BitBtn2Click() {
-    if (ConfirmDelete())
-        ListContacts(directory_.Delete(DeletedName()));
-    else
+    if (ConfirmDelete()) {
+        directory_.Delete(DeletedName());
+        ListContacts(directory_.contacts());
+    } else {
         ShowAllContacts();
+    }
 }
 
 bool TForm1::ConfirmDelete(const QString& details) {
@@ -239,13 +249,18 @@ void TForm1::N2Click() {
     StringGrid1->ClearShownRows();
 }
 
+// Both dialogs start where the database in use is; Save as proposes its
+// name.
 void TForm1::N3Click() {
-    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(this, lastOpened_);
+    const QString current = PathOf(DatabaseFile());
+    const QString folder =
+        current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
+    const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
+        this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
     if (chosen) OpenDatabase(*chosen);
 }
 
 void TForm1::OpenDatabase(const QString& chosen) {
-    lastOpened_ = chosen;
     const std::string path = FileSystemBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
@@ -256,10 +271,11 @@ void TForm1::OpenDatabase(const QString& chosen) {
 // the copy is on the disk: a failure on the way leaves the user's database
 // in sight, bound and remembered as before.
 void TForm1::N5Click() {
-    const std::optional<QString> chosen =
-        ui::Dialogs::SaveFileName(this, lastSaved_, QStringLiteral("dat"));
+    const QString current = PathOf(DatabaseFile());
+    const std::optional<QString> chosen = ui::Dialogs::SaveFileName(
+        this, QStringLiteral("Сохранить базу как"), current, ui::DatabaseFilters(),
+        ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
-    lastSaved_ = *chosen;
     const std::string path = FileSystemBytes(*chosen);
     // The copy's own failures name the copy: with the database in use a
     // file that reads, they are hardly the database's.

@@ -141,13 +141,14 @@ private:
     // Enter in Edit1 and Edit2, and the added contact shown
     // (unit1_added_contact.cpp).
     void SetUpAddKeys();
-    void ShowAddedContact(const db::Contact& added);
+    // `position`: the added contact's place in the listed contacts.
+    void ShowAddedContact(std::size_t position);
     // The keys of "Отменить" and "Повторить".
     void SetUpUndoCommands();
     // The note of another copy's change to the listed database
     // (unit1_change_note.cpp).
     void SetUpChangeNote();
-    void ShowStep(db::Directory::StepResult result, const QString& nothing, const QString& refusal);
+    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
     // The table's editing, its shortcuts and the found text marked
     // (unit1_edit_commands.cpp).
     void SetUpEditCommands();
@@ -186,8 +187,6 @@ private:
     // The database in use; the contacts the table shows live in it.
     db::Directory directory_;
     // The file last chosen in each dialog, offered again the next time.
-    QString lastOpened_;
-    QString lastSaved_;
 
     ui::ExchangeCommands* exchange_ = nullptr;
 

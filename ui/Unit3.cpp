@@ -72,10 +72,11 @@ void TForm3::Button1Click() {
 }
 
 void TForm3::Button2Click() {
-    // Joined exactly as typed: the user sees the path that is created.
+    // Joined as typed, so the user sees the path that is created; stored in
+    // the system's form (backslashes on Windows).
     const QString joined =
         Edit2->text() + QLatin1Char(kFolderSeparator) + Edit1->text() + QStringLiteral(".dat");
-    const std::string path = settings::FileNameBytes(joined);
+    const std::string path = settings::SystemFileNameBytes(joined);
 
     // Creating empties a file that is already there; that is a database the
     // user may still want.

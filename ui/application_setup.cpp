@@ -6,6 +6,7 @@
 
 #include "ui/app_icon.h"
 #include "ui/font_substitutions.h"
+#include "ui/sharing_wait_cursor.h"
 #include "ui/table_popup.h"
 
 namespace ui {
@@ -21,6 +22,7 @@ void SetUpApplication() {
         QCoreApplication::installTranslator(qtTexts);
 
     RegisterFontSubstitutions();
+    InstallSharingWaitCursor();
     QApplication::setWindowIcon(ApplicationIcon());
 }
 

@@ -63,6 +63,36 @@ void Record(Dialogs::Shown shown) {
     State().history.push_back(std::move(shown));
 }
 
+// Windows writes a filter's patterns as "(*.csv; *.txt)"; Qt's own dialog
+// takes every word between the brackets for a pattern, "*.csv;" among them,
+// and matches no file by it. The native dialog of Windows gets them as
+// written.
+QString QtFilter(const QString& filter) {
+#ifdef Q_OS_WIN
+    return filter;
+#else
+    QString patterns = filter;
+    return patterns.replace(QStringLiteral("; "), QStringLiteral(" "));
+#endif
+}
+
+// The filters, the one chosen, the folder and the name proposed.
+void SetUp(QFileDialog& dialog, const QString& initialPath, const QStringList& filters,
+           const QString& selectedFilter) {
+    QStringList shown;
+    for (const QString& filter : filters) shown.append(QtFilter(filter));
+    if (!shown.isEmpty()) dialog.setNameFilters(shown);
+    if (!selectedFilter.isEmpty()) dialog.selectNameFilter(QtFilter(selectedFilter));
+    if (initialPath.isEmpty()) return;
+    const QFileInfo initial(initialPath);
+    if (initial.isDir()) {
+        dialog.setDirectory(initialPath);
+        return;
+    }
+    dialog.setDirectory(initial.absolutePath());
+    dialog.selectFile(initial.fileName());
+}
+
 QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
     return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
 }
@@ -130,41 +160,54 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
     return button == QMessageBox::NoButton ? CancelAnswer(buttons) : button;
 }
 
-std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& initialPath) {
+std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& title,
+                                             const QString& initialPath, const QStringList& filters,
+                                             const QString& selectedFilter) {
     TestState& s = State();
     if (s.on) {
-        Record({.kind = Kind::OpenFile, .parent = parent, .initialPath = initialPath});
+        Record({.kind = Kind::OpenFile,
+                .parent = parent,
+                .caption = title,
+                .initialPath = initialPath,
+                .filters = filters,
+                .selectedFilter = selectedFilter});
         return TakePrimed(s.fileNames);
     }
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // any typed name is accepted
     dialog.setOption(QFileDialog::ReadOnly, false);
-    if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
+    SetUp(dialog, initialPath, filters, selectedFilter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
-std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& initialPath,
+std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& title,
+                                             const QString& initialPath, const QStringList& filters,
+                                             const QString& selectedFilter,
                                              const QString& defaultSuffix) {
     TestState& s = State();
     if (s.on) {
         Record({.kind = Kind::SaveFile,
                 .parent = parent,
+                .caption = title,
                 .initialPath = initialPath,
-                .defaultSuffix = defaultSuffix});
+                .defaultSuffix = defaultSuffix,
+                .filters = filters,
+                .selectedFilter = selectedFilter});
         std::optional<QString> chosen = TakePrimed(s.fileNames);
         if (chosen) *chosen = WithDefaultSuffix(*chosen, defaultSuffix);
         return chosen;
     }
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setDefaultSuffix(defaultSuffix);
-    if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
+    SetUp(dialog, initialPath, filters, selectedFilter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return WithDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
+    return QDir::toNativeSeparators(
+        WithDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix));
 }
 
 std::optional<QString> Dialogs::ExistingDirectory(QWidget* parent, const QString& title) {

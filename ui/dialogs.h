@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,13 +45,22 @@ public:
                                            QMessageBox::StandardButton defaultButton,
                                            const QString& informative = QString());
 
-    // File-open dialog: every file listed, any typed name accepted. Returns
-    // the chosen full path, or nothing when cancelled.
-    static std::optional<QString> OpenFileName(QWidget* parent, const QString& initialPath);
+    // File-open dialog titled `title`, listing the files of one of
+    // `filters` ("База данных (*.dat)", ...), `selectedFilter` first; any
+    // typed name accepted. It opens in `initialPath` when that is a
+    // folder, else in its folder with its name proposed. Returns the chosen
+    // full path as the system writes it, or nothing when cancelled.
+    static std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                               const QString& initialPath,
+                                               const QStringList& filters,
+                                               const QString& selectedFilter);
 
-    // File-save dialog: every file listed, `defaultSuffix` appended to a name
+    // File-save dialog, the same way; `defaultSuffix` appended to a name
     // without extension, an existing file replaced without asking.
-    static std::optional<QString> SaveFileName(QWidget* parent, const QString& initialPath,
+    static std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                               const QString& initialPath,
+                                               const QStringList& filters,
+                                               const QString& selectedFilter,
                                                const QString& defaultSuffix);
 
     // Folder picker that offers only folders.
@@ -81,7 +91,7 @@ public:
     struct Shown {
         Kind kind = Kind::Error;
         QWidget* parent = nullptr;
-        QString caption{};  // message boxes', windows' and the folder picker's title
+        QString caption{};  // the title of boxes, windows, file dialogs and the folder picker
         QString text{};     // for a window: its object name
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons{};
@@ -91,6 +101,8 @@ public:
         QString informativeText{};  // the error box's and a question's
         QFont initialFont{};        // the font dialog's
         QString folder{};           // the folder handed to the desktop
+        QStringList filters{};      // the file dialogs'
+        QString selectedFilter{};
     };
 
     // Once on, nothing modal is ever shown and nothing is handed to the

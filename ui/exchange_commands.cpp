@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database/database_io.h"
+#include "database/file_platform.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/error_subject.h"
 #include "ui/export_dialog.h"
+#include "ui/file_filters.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
 
@@ -24,17 +26,16 @@ namespace ui {
 namespace {
 
 std::string FileSystemBytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
 }
 
 QString DatabasePath(const db::DatabaseFile& database) {
     return settings::FileNameFromBytes(database.path());
 }
 
-// Both name one existing file, also through links.
+// Both name one existing file, also through links: the core's answer.
 bool IsSameFile(const QString& a, const QString& b) {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    return db::platform::SameFile(FileSystemBytes(a), FileSystemBytes(b));
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {
@@ -71,8 +72,17 @@ bool IsSearchResult(const db::ContactList& database, const db::ContactList& show
 
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
+// In the folder of the last file imported, or exported, or of the database;
+// with the filter of the last file's format, CSV the first time.
 bool ExchangeCommands::Import(db::Directory& database) {
-    const std::optional<QString> chosen = Dialogs::OpenFileName(window_, lastImported_);
+    QString last = !lastImported_.isEmpty() ? lastImported_ : lastExported_;
+    if (last.isEmpty() && database.File().bound()) last = DatabasePath(database.File());
+    const QString folder =
+        last.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(last).absolutePath());
+    const QString filter =
+        lastImported_.isEmpty() ? kCsvFilter : FilterFitting(lastImported_, ImportFilters());
+    const std::optional<QString> chosen =
+        Dialogs::OpenFileName(window_, QStringLiteral("Импорт"), folder, ImportFilters(), filter);
     if (!chosen) return false;
     lastImported_ = *chosen;
     const FileSubject file{FileSubject::Role::ImportSource, *chosen};
@@ -111,12 +121,20 @@ std::optional<ExchangeCommands::Exported> ExchangeCommands::Export(const db::Dat
 }
 
 // The file to export to, offered beside the database under its name the
-// first time; an existing file is replaced only when the user says so, and
+// first time, later under the last one exported, or beside the last file
+// imported; an existing file is replaced only when the user says so, and
 // the database in use never. Empty when the user cancels.
 QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QString& suffix) {
-    const QString offered = lastExported_.isEmpty() ? WithSuffix(DatabasePath(database), suffix)
-                                                    : WithSuffix(lastExported_, suffix);
-    const std::optional<QString> chosen = Dialogs::SaveFileName(window_, offered, suffix);
+    QString offered = WithSuffix(DatabasePath(database), suffix);
+    if (!lastExported_.isEmpty()) {
+        offered = WithSuffix(lastExported_, suffix);
+    } else if (!lastImported_.isEmpty()) {
+        offered = QFileInfo(lastImported_).dir().filePath(QFileInfo(offered).fileName());
+    }
+    offered = QDir::toNativeSeparators(offered);
+    const QStringList filters = ExportFilters(suffix);
+    const std::optional<QString> chosen = Dialogs::SaveFileName(
+        window_, QStringLiteral("Экспорт"), offered, filters, filters.constFirst(), suffix);
     if (!chosen) return {};
     // Replacing the database in use by its own export would lose it: the
     // program reads the file again for every command.

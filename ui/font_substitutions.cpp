@@ -21,6 +21,13 @@ constexpr Substitution kSubstitutions[] = {
     // horizontal text in it.
     {"@Arial Unicode MS", "Liberation Sans,Arial,DejaVu Sans"},
     {"Times New Roman", "Liberation Serif,DejaVu Serif"},
+    // The names Windows gives the menus' and message boxes' font: no font
+    // of its own, only a name the system maps to Tahoma (Wine does the
+    // same in its registry). Qt does not follow the mapping and, finding no
+    // such family, falls back to a serif one; the stand-ins keep them in
+    // the window's sans-serif family.
+    {"MS Shell Dlg", "Tahoma,Liberation Sans,Arial,DejaVu Sans"},
+    {"MS Shell Dlg 2", "Tahoma,Liberation Sans,Arial,DejaVu Sans"},
     {"Palatino Linotype", "P052,TeX Gyre Pagella,URW Palladio L,DejaVu Serif"},
 };
 

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "database/contact_edit.h"
+#include "database/contact_list.h"
 #include "interchange/import_error.h"
 #include "ui/cp1251.h"
 

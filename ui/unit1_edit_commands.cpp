@@ -147,13 +147,8 @@ void TForm1::SaveRowEdit() {
     const int column = rowEditor_->column();
     std::optional<std::size_t> placed;
     const bool saved = RunEvent([&] {
-        if (adding) {
-            const db::ContactList& written = directory_.Add(typed);
-            for (std::size_t i = 0; i < written.size() && !placed; ++i)
-                if (written.name(i) == typed.name && written.phone(i) == typed.phone) placed = i;
-        } else {
-            placed = directory_.ReplaceShown(editShown_, typed);
-        }
+        placed =
+            (adding ? directory_.Add(typed) : directory_.ReplaceShown(editShown_, typed)).shown;
     });
     if (!saved) return;
     rowEditor_->Close();
@@ -182,7 +177,7 @@ void TForm1::N18Click() {
     std::vector<db::Contact> going;
     for (const db::ShownContact& contact : shown) going.push_back(contact.contact);
     if (!ConfirmDelete(ui::DeletionDetails(going))) return;
-    if (!directory_.DeleteShown(shown))
+    if (!directory_.DeleteShown(shown).done())
         ui::Dialogs::ShowError(this, DeleteRefused(),
                                QStringLiteral("Выберите строки заново и повторите удаление."));
     const db::ContactList& listed = directory_.contacts();

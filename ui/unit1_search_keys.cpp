@@ -4,12 +4,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "database/search.h"
 #include "ui/cp1251.h"
 
 namespace ui {
 namespace {
 
-constexpr unsigned char kBackspace = 8;
+using db::kBackspace;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEscape = 27;
 

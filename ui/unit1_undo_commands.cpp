@@ -43,18 +43,18 @@ void TForm1::N26Click() {
                             "показывает его таким, каков он сейчас."));
 }
 
-void TForm1::ShowStep(db::Directory::StepResult result, const QString& nothing,
+void TForm1::ShowStep(const db::ChangeResult& result, const QString& nothing,
                       const QString& refusal) {
     // The entries stay enabled, as all of the window's do; with nothing to
     // step over they say so, without a box in the way.
-    if (result == db::Directory::StepResult::Nothing) {
+    if (result.outcome == db::ChangeResult::Outcome::Nothing) {
         note_->Show(nothing);
         return;
     }
     // Either way the file was read: the table shows it as it now is.
     ListContacts(directory_.contacts());
     if (databaseInfo_ != nullptr && databaseInfo_->isVisible()) ShowDatabaseForm();
-    if (result == db::Directory::StepResult::Refused) {
+    if (result.outcome == db::ChangeResult::Outcome::Refused) {
         ui::Dialogs::ShowError(this, refusal,
                                QStringLiteral("Если изменение ещё нужно, внесите его заново."));
         return;
@@ -62,7 +62,7 @@ void TForm1::ShowStep(db::Directory::StepResult result, const QString& nothing,
     // The row where the step changed the list, or the last one when it
     // changed the list's end.
     const std::size_t count = directory_.contacts().size();
-    const std::size_t row = std::min(directory_.StepContact(), count == 0 ? 0 : count - 1) + 1;
+    const std::size_t row = std::min(result.shown.value_or(0), count == 0 ? 0 : count - 1) + 1;
     StringGrid1->SetCurrentCell(
         StringGrid1->CurrentColumn(),
         static_cast<int>(std::min<std::size_t>(row, StringGrid1->RowCount() - 1)));

@@ -3,6 +3,7 @@
 // the keyboard, and the table's look remembered between runs.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -172,7 +173,8 @@ void TForm1::ShowDatabaseForm() {
 }
 
 void TForm1::OpenDatabaseFolderClick() {
-    const QString folder = QFileInfo(ShownPath(DatabaseFile())).absolutePath();
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(ShownPath(DatabaseFile())).absolutePath());
     if (!ui::Dialogs::OpenFolder(databaseInfo_, folder)) {
         ui::Dialogs::ShowError(databaseInfo_,
                                QStringLiteral("Не удалось открыть папку %1.").arg(folder),
@@ -189,6 +191,7 @@ void TForm1::SortDatabaseClick() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     // The history keeps what the rewrite replaced, for "Отменить".
-    ListContacts(directory_.Sort());
+    directory_.Sort();
+    ListContacts(directory_.contacts());
     ShowDatabaseForm();
 }

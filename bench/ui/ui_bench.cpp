@@ -39,6 +39,7 @@
 #include "database/database_io.h"
 #include "database/file_posix.h"
 #include "settings/database_path_setting.h"
+#include "tests/database/rewrite_database.h"
 #include "ui/Unit1.h"
 #include "ui/cp1251.h"
 #include "ui/dialogs.h"

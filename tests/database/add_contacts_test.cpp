@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "database/selection_sort.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "database/contact_edit.h"
+#include "tests/database/contact_edit.h"
 #include "database/database_io.h"
 #include "database/journal_error.h"
 #include "file_test_support.h"

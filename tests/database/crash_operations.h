@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "database/contact_edit.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
+#include "tests/database/contact_edit.h"
 
 namespace crashtest {
 

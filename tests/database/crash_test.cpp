@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "crash_operations.h"
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
 

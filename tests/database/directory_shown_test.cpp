@@ -91,7 +91,7 @@ TEST_F(DirectoryShownTest, ReplacedContactGoesToItsSortedPlace) {
         SCOPED_TRACE(c.what);
         Use(Written(kFour));
         const std::optional<std::size_t> placed =
-            directory_.ReplaceShown(Shown(c.position), c.replacement);
+            directory_.ReplaceShown(Shown(c.position), c.replacement).shown;
         EXPECT_EQ(ReadBytes(path_), Written(c.after));
         EXPECT_EQ(directory_.contacts().ToVector(), c.after);
         ASSERT_TRUE(placed.has_value());
@@ -104,7 +104,7 @@ TEST_F(DirectoryShownTest, ReplacedContactGoesToItsSortedPlace) {
 // record written in, wherever the sort puts it.
 TEST_F(DirectoryShownTest, PlaceOfTheReplacementAmongEqualContacts) {
     Use(Written({{"A", "1"}, {"C", "1"}, {"C", "1"}, {"C", "1"}, {"D", "1"}}));
-    const std::optional<std::size_t> placed = directory_.ReplaceShown(Shown(4), {"C", "1"});
+    const std::optional<std::size_t> placed = directory_.ReplaceShown(Shown(4), {"C", "1"}).shown;
     ASSERT_TRUE(placed.has_value());
     const db::ContactList& after = directory_.contacts();
     std::size_t newest = 0;
@@ -131,7 +131,7 @@ TEST_F(DirectoryShownTest, ReplacingInAFileNotInTheWrittenForm) {
         expected[position] = {"N", "7"};
         db::ContactList sorted = db::ContactList::from(expected);
         db::SelectionSortByName(sorted);
-        ASSERT_TRUE(directory_.ReplaceShown({position, read.at(position)}, {"N", "7"}))
+        ASSERT_TRUE(directory_.ReplaceShown({position, read.at(position)}, {"N", "7"}).shown)
             << testing::PrintToString(bytes);
         ASSERT_EQ(ReadBytes(path_), Written(sorted.ToVector())) << testing::PrintToString(bytes);
     }
@@ -155,7 +155,7 @@ TEST_F(DirectoryShownTest, DeletesExactlyTheContactsShown) {
         Use(Written(kFour));
         std::vector<ShownContact> shown;
         for (std::size_t p : c.positions) shown.push_back(Shown(p));
-        EXPECT_TRUE(directory_.DeleteShown(shown));
+        EXPECT_TRUE(directory_.DeleteShown(shown).done());
         EXPECT_EQ(ReadBytes(path_), Written(c.after));
         EXPECT_EQ(directory_.contacts().ToVector(), c.after);
     }
@@ -164,7 +164,7 @@ TEST_F(DirectoryShownTest, DeletesExactlyTheContactsShown) {
 // Fully equal contacts: the one shown goes, its twin stays.
 TEST_F(DirectoryShownTest, DeletesOneOfTwoEqualContacts) {
     Use(Written({{"A", "1"}, {"A", "1"}, {"B", "2"}}));
-    EXPECT_TRUE(directory_.DeleteShown({Shown(1)}));
+    EXPECT_TRUE(directory_.DeleteShown({Shown(1)}).done());
     EXPECT_EQ(ReadBytes(path_), Written({{"A", "1"}, {"B", "2"}}));
 }
 
@@ -187,8 +187,8 @@ TEST_F(DirectoryShownTest, RefusedWhenTheFileNoLongerHoldsTheContactAsShown) {
         SCOPED_TRACE(c.what);
         Use(rewritten);
         const ino_t before = InodeOf(path_);
-        EXPECT_FALSE(directory_.ReplaceShown(c.shown, {"New", "0"}).has_value());
-        EXPECT_FALSE(directory_.DeleteShown({Shown(0), c.shown}));
+        EXPECT_FALSE(directory_.ReplaceShown(c.shown, {"New", "0"}).shown.has_value());
+        EXPECT_FALSE(directory_.DeleteShown({Shown(0), c.shown}).done());
         EXPECT_EQ(ReadBytes(path_), rewritten);
         EXPECT_EQ(InodeOf(path_), before);
         EXPECT_EQ(directory_.contacts(), db::ReadAllContacts(path_));

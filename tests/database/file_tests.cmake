@@ -7,10 +7,14 @@ add_executable(database_file_tests
   add_contacts_test.cpp
   undo_test.cpp
   directory_shown_test.cpp
+  change_result_test.cpp
+  same_file_test.cpp
   locking_test.cpp
   io_error_test.cpp
   state_folder.cpp
   database_form_test.cpp
+  sharing_retry_test.cpp
+  no_sharing_pause.cpp
   reference_operations.cpp
 )
 if(WIN32)
@@ -31,6 +35,6 @@ else()
     left_files_test.cpp
   )
 endif()
-target_link_libraries(database_file_tests PRIVATE phonebook_database GTest::gtest_main)
+target_link_libraries(database_file_tests PRIVATE phonebook_database_support GTest::gtest_main)
 phonebook_warnings(database_file_tests)
 gtest_discover_tests(database_file_tests DISCOVERY_TIMEOUT 60)

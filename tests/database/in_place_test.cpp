@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

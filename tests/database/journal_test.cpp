@@ -11,11 +11,12 @@
 #include <tuple>
 #include <utility>
 
-#include "database/contact_edit.h"
-#include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/record_parser.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/contact_reader.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

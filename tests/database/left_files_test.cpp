@@ -6,9 +6,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

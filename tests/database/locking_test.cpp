@@ -6,11 +6,12 @@
 #include <sched.h>
 #endif
 
-#include "database/contact_edit.h"
-#include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/contact_reader.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

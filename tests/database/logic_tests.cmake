@@ -6,6 +6,6 @@ add_executable(database_logic_tests
   search_test.cpp
   change_history_test.cpp
 )
-target_link_libraries(database_logic_tests PRIVATE phonebook_database GTest::gtest_main)
+target_link_libraries(database_logic_tests PRIVATE phonebook_database_support GTest::gtest_main)
 phonebook_warnings(database_logic_tests)
 gtest_discover_tests(database_logic_tests DISCOVERY_TIMEOUT 60)

@@ -5,10 +5,11 @@
 #include <functional>
 #include <random>
 
-#include "database/contact_reader.h"
 #include "database/database_io.h"
 #include "database/record_parser.h"
 #include "file_test_support.h"
+#include "tests/database/contact_reader.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 
 #include <cstdint>
 
-#include "database/database_io_steps.h"
 #include "database/directory.h"
 #include "database/file_platform.h"
 #include "database/io_error.h"
 #include "database/record_parser.h"
+#include "database/record_reading.h"
 #include "database/written_form.h"
 
 namespace db {
@@ -13,7 +13,8 @@ namespace db {
 void AppendContact(const DatabaseFile& file, const Contact& contact) {
     platform::File out = platform::OpenForAppending(file.path());
     RecordParser parser;
-    const std::uint64_t size = ReadRecords(out, parser, nullptr, false);
+    const std::uint64_t size = ForEachRecord(
+        out, parser, [](std::string_view, std::string_view) {}, AtFileEnd::Stop);
     const std::uint64_t dataEnd = parser.EndedByMark() ? parser.DataEnd() : size;
     const std::string bytes = AppendedRecordBytes(parser, contact);
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

@@ -15,8 +15,6 @@ namespace {
 
 using test::Windows1251;
 
-constexpr unsigned char kBackspace = 8;
-
 unsigned char Key(const std::string& oneByte) {
     return static_cast<unsigned char>(oneByte.at(0));
 }

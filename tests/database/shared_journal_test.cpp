@@ -19,7 +19,8 @@
 #include <random>
 #include <tuple>
 
-#include "database/contact_edit.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/rewrite_database.h"
 #include "database/database_io.h"
 #include "database/record_parser.h"
 #include "file_test_support.h"

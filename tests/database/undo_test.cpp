@@ -19,7 +19,7 @@ namespace {
 
 using namespace filetest;
 using db::Directory;
-using Step = Directory::StepResult;
+using Step = db::ChangeResult::Outcome;
 
 std::string Z(std::string bytes) {
     std::replace(bytes.begin(), bytes.end(), '~', '\x1a');
@@ -94,18 +94,18 @@ TEST(Undo, TakesEveryChangeBackAndRedoesItByteForByte) {
             if (now != states.back()) states.push_back(now);
         }
         for (std::size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(directory.Undo(), Step::Done) << i;
+            ASSERT_EQ(directory.Undo().outcome, Step::Done) << i;
             EXPECT_EQ(ReadBytes(path), states[i - 1]) << i;
             EXPECT_EQ(directory.contacts(), Read(states[i - 1])) << i;
         }
         EXPECT_FALSE(directory.CanUndo());
-        EXPECT_EQ(directory.Undo(), Step::Nothing);
+        EXPECT_EQ(directory.Undo().outcome, Step::Nothing);
         for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(directory.Redo(), Step::Done) << i;
+            ASSERT_EQ(directory.Redo().outcome, Step::Done) << i;
             EXPECT_EQ(ReadBytes(path), states[i]) << i;
             EXPECT_EQ(directory.contacts(), Read(states[i])) << i;
         }
-        EXPECT_EQ(directory.Redo(), Step::Nothing);
+        EXPECT_EQ(directory.Redo().outcome, Step::Nothing);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"});
     }
 }
@@ -150,11 +150,11 @@ TEST(Undo, RandomChangesComeBackByteForByte) {
             if (now != states.back()) states.push_back(now);
         }
         for (std::size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(directory.Undo(), Step::Done);
+            ASSERT_EQ(directory.Undo().outcome, Step::Done);
             ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
         }
         for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(directory.Redo(), Step::Done);
+            ASSERT_EQ(directory.Redo().outcome, Step::Done);
             ASSERT_EQ(ReadBytes(path), states[i]) << i;
         }
     }
@@ -173,13 +173,13 @@ TEST(Undo, BringsBackACrOnlyFileByteForByte) {
     directory.Add({"C", "3"});
     const std::string added = ReadBytes(path);
     ASSERT_NE(added, original);
-    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(directory.contacts().size(), 1u);
 #if !defined(_WIN32)
     EXPECT_EQ(ModeOf(path) & 0777, 0640u);
 #endif
-    ASSERT_EQ(directory.Redo(), Step::Done);
+    ASSERT_EQ(directory.Redo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), added);
 }
 
@@ -196,7 +196,7 @@ TEST(Undo, IsRefusedWhenAnotherProgramChangedTheFile) {
          {"A\r\n1\r\nB\r\n3\r\n", "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n", "A\n1\nB\n2\n"}) {
         SCOPED_TRACE(testing::PrintToString(outside));
         WriteBytes(path, outside);
-        EXPECT_EQ(directory.Undo(), Step::Refused);
+        EXPECT_EQ(directory.Undo().outcome, Step::Refused);
         EXPECT_EQ(ReadBytes(path), outside);
         // The contacts are those of the file as it was found.
         EXPECT_EQ(directory.contacts(), Read(outside));
@@ -204,11 +204,11 @@ TEST(Undo, IsRefusedWhenAnotherProgramChangedTheFile) {
     }
     // Put back as the change left it, the file can be taken back again.
     WriteBytes(path, added);
-    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), "B\r\n2\r\n");
 
     WriteBytes(path, "B\r\n4\r\n");
-    EXPECT_EQ(directory.Redo(), Step::Refused);
+    EXPECT_EQ(directory.Redo().outcome, Step::Refused);
     EXPECT_EQ(ReadBytes(path), "B\r\n4\r\n");
     EXPECT_TRUE(directory.CanRedo());
 }
@@ -230,7 +230,7 @@ TEST(Undo, FailingStepsChangeNothingAndKeepTheStep) {
         EXPECT_EQ(ErrorCode([&] { directory.Undo(); }), 32);
     }
     EXPECT_EQ(ReadBytes(path), added);
-    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), "B\r\n2\r\n");
     ::unlink(path.c_str());
     EXPECT_EQ(ErrorCode([&] { directory.Redo(); }), 2);
@@ -261,10 +261,10 @@ TEST(Undo, EachBindingStartsANewHistory) {
     ASSERT_TRUE(directory.CanUndo());
     directory.Bind(path);
     EXPECT_FALSE(directory.CanUndo());
-    EXPECT_EQ(directory.Undo(), Step::Nothing);
+    EXPECT_EQ(directory.Undo().outcome, Step::Nothing);
 
     directory.Add({"C", "3"});
-    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
     ASSERT_TRUE(directory.CanRedo());
     directory.SaveAs(
         dir.path("copy.dat"), [] { return true; }, [] {});
@@ -295,7 +295,7 @@ TEST(Undo, KeepsWhatChangedNotCopiesOfTheFile) {
     const std::size_t deleted = std::string("Contact 110000\r\n1-00-00\r\n").size();
     // An addition keeps nothing until it is undone; a deletion what it took.
     EXPECT_EQ(directory.History().KeptBytes(), deleted);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(directory.Undo(), Step::Done);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(directory.Undo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), bytes);
     // Undone, each keeps the contacts it had brought: the addition's one,
     // the import's two, which lay far apart; the deletion nothing.
@@ -311,8 +311,8 @@ TEST(Undo, KeepsWhatChangedNotCopiesOfTheFile) {
     EXPECT_EQ(directory.History().KeptBytes(), lf.size());
     directory.Delete("Contact 110000");
     EXPECT_EQ(directory.History().KeptBytes(), lf.size() + deleted);
-    ASSERT_EQ(directory.Undo(), Step::Done);
-    ASSERT_EQ(directory.Undo(), Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
     EXPECT_EQ(ReadBytes(path), lf);
 }
 
@@ -325,16 +325,20 @@ TEST(Undo, TellsWhereTheStepChangedTheList) {
     Directory directory;
     directory.Bind(path);
     directory.Delete("B");
-    ASSERT_EQ(directory.Undo(), Step::Done);
-    EXPECT_EQ(directory.StepContact(), 1u);
+    db::ChangeResult step = directory.Undo();
+    ASSERT_EQ(step.outcome, Step::Done);
+    EXPECT_EQ(step.shown, 1u);
     directory.Add({"C", "3"});
-    ASSERT_EQ(directory.Undo(), Step::Done);
-    EXPECT_EQ(directory.StepContact(), 2u);
-    ASSERT_EQ(directory.Redo(), Step::Done);
-    EXPECT_EQ(directory.StepContact(), 2u);
+    step = directory.Undo();
+    ASSERT_EQ(step.outcome, Step::Done);
+    EXPECT_EQ(step.shown, 2u);
+    step = directory.Redo();
+    ASSERT_EQ(step.outcome, Step::Done);
+    EXPECT_EQ(step.shown, 2u);
     directory.Add({"E", "5"});
-    ASSERT_EQ(directory.Undo(), Step::Done);
-    EXPECT_EQ(directory.StepContact(), 4u);
+    step = directory.Undo();
+    ASSERT_EQ(step.outcome, Step::Done);
+    EXPECT_EQ(step.shown, 4u);
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "database/contact_edit.h"
 #include "database/database_io.h"
 #include "database/file_primitives.h"
 #include "database/file_win32.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/rewrite_database.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
+#include "tests/database/rewrite_database.h"
 #include "tests/interchange/interchange_test_support.h"
 
 namespace interchange {

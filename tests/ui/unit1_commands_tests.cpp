@@ -49,14 +49,14 @@ TEST_F(CommandsTest, OpenListsTheChosenFileAndRemembersIt) {
     EXPECT_EQ(StoredPath(), other);
     EXPECT_EQ(Form().DatabaseFile().path(), settings::FileNameBytes(other));
 
-    // The dialog offers the file it chose last, empty the first time.
+    // The dialog starts in the folder of the database in use.
     ui::Dialogs::PrimeFileName(std::nullopt);
     Choose("N3");
     const auto& history = ui::Dialogs::History();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].kind, ui::Dialogs::Kind::OpenFile);
-    EXPECT_EQ(history[0].initialPath, QString());
-    EXPECT_EQ(history[1].initialPath, other);
+    EXPECT_EQ(history[0].initialPath, QDir::toNativeSeparators(QFileInfo(path_).absolutePath()));
+    EXPECT_EQ(history[1].initialPath, QDir::toNativeSeparators(QFileInfo(other).absolutePath()));
 }
 
 TEST_F(CommandsTest, CancelledOpenChangesNothing) {
@@ -419,7 +419,7 @@ TEST_F(CommandsTest, ErrorBoxTextsOfTheCommonFailures) {
 
 #ifndef _WIN32
 // Another program writing the file keeps the program from it: adding waits
-// for nobody and says so.
+// out a short conflict only, then says so.
 TEST_F(CommandsTest, FileLockedByAnotherProgramIsASharingViolation) {
     LockHolder holder(path_);
     ASSERT_TRUE(holder.locked());

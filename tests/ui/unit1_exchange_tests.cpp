@@ -605,3 +605,59 @@ TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {
 
 }  // namespace
 }  // namespace unit1_test
+
+namespace unit1_test {
+namespace {
+
+const QString kCsv = QStringLiteral("Таблица CSV (*.csv; *.txt)");
+const QString kVCard = QStringLiteral("vCard (*.vcf; *.vcard)");
+const QString kAllFiles = QStringLiteral("Все файлы (*.*)");
+
+// Import and export: the dialogs name their action, list the formats with
+// the fitting one chosen, and start where the user was last: the
+// database's folder at first, then the folder of the last file imported.
+TEST_F(ExchangeTest, ImportAndExportDialogsNameTheirActionAndStartWhereTheUserWas) {
+    ui::Dialogs::PrimeFileName(std::nullopt);
+    Choose("N21");
+    auto opens = ShownOf(ui::Dialogs::Kind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].caption, QStringLiteral("Импорт"));
+    EXPECT_EQ(opens[0].filters,
+              (QStringList{kCsv, kVCard, QStringLiteral("База данных (*.dat)"), kAllFiles}));
+    EXPECT_EQ(opens[0].selectedFilter, kCsv);
+    EXPECT_EQ(opens[0].initialPath, QDir::toNativeSeparators(QFileInfo(path_).absolutePath()));
+
+    // A vCard from another folder, its preview cancelled.
+    QTemporaryDir elsewhere;
+    const QString card = QDir::toNativeSeparators(elsewhere.filePath(QStringLiteral("люди.vcf")));
+    WriteFile(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Касса\r\nTEL:2-22-22\r\nEND:VCARD\r\n");
+    ui::Dialogs::PrimeFileName(card);
+    Choose("N21");
+    ui::Dialogs::ClearHistory();
+    ui::Dialogs::PrimeFileName(std::nullopt);
+    Choose("N21");
+    opens = ShownOf(ui::Dialogs::Kind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].selectedFilter, kVCard);
+    EXPECT_EQ(opens[0].initialPath, QDir::toNativeSeparators(elsewhere.path()));
+
+    // Exported as vCard: beside the file imported, under the database's name.
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("vCard"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(std::nullopt);
+    Choose("N22");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    const auto saves = ShownOf(ui::Dialogs::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].caption, QStringLiteral("Экспорт"));
+    EXPECT_EQ(saves[0].filters, (QStringList{kVCard, kAllFiles}));
+    EXPECT_EQ(saves[0].selectedFilter, kVCard);
+    EXPECT_EQ(saves[0].initialPath,
+              QDir::toNativeSeparators(elsewhere.filePath(QStringLiteral("base.vcf"))));
+}
+
+}  // namespace
+}  // namespace unit1_test

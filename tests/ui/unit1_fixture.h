@@ -99,7 +99,10 @@ protected:
         ForgetPath();
     }
 
-    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+    // As the program names files: with backslashes on Windows.
+    QString PathOf(const QString& name) const {
+        return QDir::toNativeSeparators(dir_.filePath(name));
+    }
 
     static void WriteFile(const QString& path, const std::string& bytes) {
         QFile file(path);

@@ -70,13 +70,6 @@ TEST_F(NotesTest, OpenNowAfterCreatingSwitchesToTheNewDatabaseAsOpenWould) {
     EXPECT_EQ(ReadFile(created),
               DatabaseBytes({{QStringLiteral("Цех"), QStringLiteral("2-22-22")}}));
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
-
-    // "Открыть" offers the file opened so, as after its own choice.
-    Choose("N3");
-    const auto& history = ui::Dialogs::History();
-    ASSERT_FALSE(history.empty());
-    EXPECT_EQ(history.back().kind, ui::Dialogs::Kind::OpenFile);
-    EXPECT_EQ(history.back().initialPath, created);
 }
 
 // Without the click nothing changes: the next addition goes into the

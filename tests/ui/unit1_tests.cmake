@@ -15,6 +15,8 @@ add_executable(ui_unit1_tests
   unit1_error_box_tests.cpp
   unit1_notes_tests.cpp
   unit1_window_fill_tests.cpp
+  unit1_sharing_tests.cpp
+  unit1_file_dialog_tests.cpp
   unit1_change_note_tests.cpp
   error_box_text_test.cpp
 )

@@ -64,8 +64,9 @@ const QLatin1Char kSeparator('\\');
 const QLatin1Char kSeparator('/');
 #endif
 
+// As the window names the file it makes: in the system's form.
 std::string Bytes(const QString& path) {
-    return settings::FileNameBytes(path);
+    return settings::SystemFileNameBytes(path);
 }
 
 class NewDatabaseWindow : public ::testing::Test {

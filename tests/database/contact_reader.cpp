@@ -1,4 +1,4 @@
-#include "database/contact_reader.h"
+#include "tests/database/contact_reader.h"
 
 #include <memory>
 #include <string_view>

@@ -1,4 +1,6 @@
-// The ways the database changes.
+// The directory's additions and deletion on a file named once, for the tests
+// that check them against the plain reference operations: each makes a
+// directory of its own for the one change.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +23,6 @@ void AddContact(const DatabaseFile& file, const Contact& contact);
 // file holds at that moment is left out. Returns the contacts appended,
 // for whoever wants to take them back out again.
 ContactList AddContacts(const DatabaseFile& file, const ContactList& contacts, bool skipExisting);
-
-// For each of `incoming`, whether `existing` holds a contact with the same
-// name and phone, byte for byte.
-std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming);
 
 // Removes every contact whose name equals `name` byte for byte, keeping the
 // order of the others; the file is rewritten even when nothing matched.

@@ -1,5 +1,6 @@
-// Reads a database file one record at a time, for callers that only show or
-// count contacts and so need no list (the listing, the Close command).
+// Reads a database file one record at a time, as a second reader of the
+// reading rules for the tests and the fuzzer to check the program's own
+// reading against.
 //
 // The file is opened for reading (others may read it too, nobody may write
 // it) when the reader is made and closed when it is destroyed. Every failing

@@ -1,0 +1,15 @@
+#include "tests/database/rewrite_database.h"
+
+#include "database/database_io_steps.h"
+
+namespace db {
+
+void RewriteDatabase(const DatabaseFile& file, const ContactList& contacts) {
+    RewriteDatabase(file.path(), contacts);
+}
+
+void RewriteDatabase(const std::string& path, const ContactList& contacts) {
+    ReplaceContents(path, contacts, nullptr);
+}
+
+}  // namespace db
