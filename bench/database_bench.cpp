@@ -1,10 +1,19 @@
 // The engine's operations on real database files of 1 000 to 1 000 000
-// contacts, each step as a user action does it: a key press reads the whole
-// file and scans it; an addition appends, sorts and rewrites. The database is
-// bound once and kept, as the window keeps it. BM_ScanFloor is the least any
-// key press can cost: one read of the file into a buffer kept between presses
-// and one case-free SSE2 scan of its bytes; BM_ScanFloorMemmem is the plain
-// library's version (a fresh buffer and memmem), for reference.
+// contacts (10 000 000 with --ten-million), each step as a user action does
+// it: a key press reads the whole file and scans it; an addition appends,
+// sorts and rewrites. The database is bound once and kept, as the window
+// keeps it.
+//
+// The floors: BM_SameWorkFloorName and BM_SameWorkFloorPhone are the least
+// a key press can cost for all the work it does (same_work_floor.h: chunked
+// reads, and while each chunk is in the cache the written form checked,
+// the lines counted and the same text found with the widest vectors, the
+// same contacts listed); BM_SameWorkFloorNameAvx2 is that with AVX2 at
+// most. The older ones stay for comparison: BM_ScanFloor, one read into a
+// kept buffer and one case-free SSE2 scan of its bytes with nothing else,
+// and BM_ScanFloorMemmem, the plain library's (a fresh buffer and memmem).
+// BM_WriteFloor is the least a change can cost: a read, the whole file
+// written anew, synced and renamed over the old one, the folder synced.
 // BM_ReadPeakMemory reads a file in a fresh process and reports its peak
 // resident memory against the file's size.
 #include <benchmark/benchmark.h>
@@ -25,7 +34,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "bench/same_work_floor.h"
 #include "bench/sample_contacts.h"
 #include "database/contact_list.h"
 #include "database/database_file.h"
@@ -172,6 +183,23 @@ void BM_IncrementalSearchName(benchmark::State& state) {
     });
 }
 
+// A broad key: "и" typed into the empty box, found in most names.
+const unsigned char kBroadKey = 0xE8;
+
+void BM_IncrementalSearchNameBroad(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        db::Directory directory = Bound(s);
+        std::size_t found = 0;
+        for (auto _ : st) {
+            const db::IncrementalResult r =
+                directory.IncrementalSearch(db::SearchField::Name, "", kBroadKey);
+            found = r.matches.size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+    });
+}
+
 void BM_IncrementalSearchPhone(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
@@ -219,6 +247,46 @@ void BM_DeleteContacts(benchmark::State& state) {
         for (auto _ : st) {
             directory.Delete(s.middleName);
             benchmark::DoNotOptimize(directory.contacts().size());
+            st.PauseTiming();
+            RestoreBytes(s.path, s.bytes);
+            st.ResumeTiming();
+        }
+    });
+}
+
+// The least a change can cost: the file read into a buffer kept between
+// changes, written whole into a new file beside it, put on the disk, renamed
+// over the old one and the folder synced, as a change does. No list, no
+// sort, no history.
+void BM_WriteFloor(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, const Sample& s) {
+        struct Free {
+            void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+        };
+        std::unique_ptr<char[], Free> bytes;
+        std::size_t capacity = 0;
+        const std::string folder = s.path.substr(0, s.path.rfind('/'));
+        const std::string temporary = s.path + ".floor";
+        for (auto _ : st) {
+            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
+            const std::size_t size = static_cast<std::size_t>(info.st_size);
+            if (size > capacity) {
+                bytes.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
+                capacity = size;
+            }
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = read(fd, bytes.get() + done, size - done);
+                if (n <= 0) Fail("cannot read " + s.path);
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+            RestoreBytes(temporary, {bytes.get(), size});
+            if (rename(temporary.c_str(), s.path.c_str()) != 0) Fail("cannot rename");
+            const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) Fail("cannot sync " + folder);
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
@@ -356,6 +424,43 @@ void BM_ScanFloor(benchmark::State& state) {
     });
 }
 
+// The floor of a key press doing all of its work in one pass: see
+// same_work_floor.h. The same texts as the searches, the same contacts found.
+void SameWorkFloor(benchmark::State& state, const std::string& text,
+                   bench::SameWorkFloor::Field field, bool narrower = false) {
+    Run(state, [&](benchmark::State& st, const Sample& s) {
+        bench::SameWorkFloor floor(text, field, narrower);
+        std::size_t found = 0;
+        for (auto _ : st) {
+            found = floor.Search(s.path).size();
+            benchmark::DoNotOptimize(found);
+        }
+        st.counters["found"] = static_cast<double>(found);
+        st.SetLabel(floor.Width());
+    });
+}
+
+void BM_SameWorkFloorName(benchmark::State& state) {
+    SameWorkFloor(state, NameBox() + static_cast<char>(kNameKey),
+                  bench::SameWorkFloor::Field::Name);
+}
+
+// The same with AVX2 at most, for a machine whose AVX-512 runs slower.
+void BM_SameWorkFloorNameAvx2(benchmark::State& state) {
+    SameWorkFloor(state, NameBox() + static_cast<char>(kNameKey), bench::SameWorkFloor::Field::Name,
+                  true);
+}
+
+void BM_SameWorkFloorNameBroad(benchmark::State& state) {
+    SameWorkFloor(state, std::string(1, static_cast<char>(kBroadKey)),
+                  bench::SameWorkFloor::Field::Name);
+}
+
+void BM_SameWorkFloorPhone(benchmark::State& state) {
+    SameWorkFloor(state, kPhoneBox + static_cast<char>(kPhoneKey),
+                  bench::SameWorkFloor::Field::Phone);
+}
+
 // The same with what the plain library offers: a fresh buffer per read and
 // glibc's memmem, which is exact, not case-free.
 void BM_ScanFloorMemmem(benchmark::State& state) {
@@ -461,14 +566,38 @@ void BM_ReadPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_ReadAllContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalSearchName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalSearchNameBroad)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalSearchPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactSearch)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteContacts)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoAddContact)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorName)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorNameBroad)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorPhone)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkFloorNameAvx2)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorMemmem)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakMemory)->PHONEBOOK_SIZES->Unit(benchmark::kMillisecond);
+
+void RegisterTenMillion() {
+    constexpr std::int64_t kTenMillion = 10'000'000;
+    const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
+        {"BM_IncrementalSearchName", BM_IncrementalSearchName},
+        {"BM_IncrementalSearchPhone", BM_IncrementalSearchPhone},
+        {"BM_AddContact", BM_AddContact},
+        {"BM_DeleteContacts", BM_DeleteContacts},
+        {"BM_WriteFloor", BM_WriteFloor},
+        {"BM_ScanFloor", BM_ScanFloor},
+        {"BM_SameWorkFloorName", BM_SameWorkFloorName},
+        {"BM_SameWorkFloorPhone", BM_SameWorkFloorPhone},
+    };
+    for (const auto& [name, function] : all)
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(kTenMillion)
+            ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -480,6 +609,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
+    }
+    // Ten million contacts (some 440 MB, twice that in memory while the
+    // sample is made) only when asked for.
+    if (argc >= 2 && std::string_view(argv[1]) == "--ten-million") {
+        --argc;
+        for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
+        RegisterTenMillion();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

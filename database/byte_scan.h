@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "database/scan_kernels.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -156,40 +158,10 @@ inline LineMasks LineMasksAt(const char* p, std::size_t length = 64) {
     return masks;
 }
 
-// How many of the n bytes at p are `byte`: sixteen at a time where the
-// processor allows, each lane counting up to 255 before the lanes are summed.
+// How many of the n bytes at p are `byte`, with the widest vectors the
+// processor has.
 inline std::size_t CountByte(const char* p, std::size_t n, char byte) {
-    std::size_t count = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i b = _mm_set1_epi8(byte);
-    const __m128i zero = _mm_setzero_si128();
-    const auto sum = [zero](__m128i lanes) {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    };
-    // Four counters, so that the additions do not wait on each other.
-    while (n - i >= 64) {
-        const std::size_t blocks = (n - i) / 64 < 255 ? (n - i) / 64 : 255;
-        const std::size_t stop = i + 64 * blocks;
-        __m128i l0 = zero, l1 = zero, l2 = zero, l3 = zero;
-        for (; i < stop; i += 64) {
-            l0 = _mm_sub_epi8(l0, _mm_cmpeq_epi8(Load(p + i), b));
-            l1 = _mm_sub_epi8(l1, _mm_cmpeq_epi8(Load(p + i + 16), b));
-            l2 = _mm_sub_epi8(l2, _mm_cmpeq_epi8(Load(p + i + 32), b));
-            l3 = _mm_sub_epi8(l3, _mm_cmpeq_epi8(Load(p + i + 48), b));
-        }
-        count += sum(l0) + sum(l1) + sum(l2) + sum(l3);
-    }
-    if (n - i >= 16) {
-        __m128i lanes = zero;
-        for (; n - i >= 16; i += 16) lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load(p + i), b));
-        count += sum(lanes);
-    }
-#endif
-    for (; i < n; ++i) count += p[i] == byte ? 1 : 0;
-    return count;
+    return Active().countByte(p, n, byte);
 }
 
 // Checks bytes for the written form of a database file (CR LF after every
@@ -199,6 +171,10 @@ inline std::size_t CountByte(const char* p, std::size_t n, char byte) {
 // CR, none is a byte 26, and the last is an LF.
 class WrittenFormCheck {
 public:
+    // With the widest vectors the processor has, or with the kernels given.
+    WrittenFormCheck() : kernels_(&Active()) {}
+    explicit WrittenFormCheck(const Kernels& kernels) : kernels_(&kernels) {}
+
     // Checks the whole 64-byte blocks of data[0, end) not checked yet.
     void Advance(const char* data, std::size_t end) {
         if (!ok_) return;
@@ -208,39 +184,7 @@ public:
             Bytes(data, 64);
             if (!ok_) return;
         }
-#if defined(__SSE2__)
-        const __m128i lf = _mm_set1_epi8(kLf);
-        const __m128i cr = _mm_set1_epi8(kCr);
-        const __m128i mark = _mm_set1_epi8(kEndMark);
-        const __m128i zero = _mm_setzero_si128();
-        while (checked_ + 64 <= end) {
-            // Each lane counts at most four LFs a block: 63 blocks stay
-            // below 256.
-            __m128i lanes = zero;
-            __m128i bad = zero;
-            for (int blocks = 0; blocks < 63 && checked_ + 64 <= end; ++blocks, checked_ += 64) {
-                const char* p = data + checked_;
-                for (int k = 0; k < 64; k += 16) {
-                    const __m128i v = Load(p + k);
-                    const __m128i isLf = _mm_cmpeq_epi8(v, lf);
-                    const __m128i afterCr = _mm_cmpeq_epi8(Load(p + k - 1), cr);
-                    bad = _mm_or_si128(
-                        bad, _mm_or_si128(_mm_xor_si128(isLf, afterCr), _mm_cmpeq_epi8(v, mark)));
-                    lanes = _mm_sub_epi8(lanes, isLf);
-                }
-            }
-            if (_mm_movemask_epi8(bad) != 0) {
-                ok_ = false;
-                return;
-            }
-            const __m128i sums = _mm_sad_epu8(lanes, zero);
-            lines_ += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                      static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-        }
-#else
-        const std::size_t whole = end - (end - checked_) % 64;
-        Bytes(data, whole);
-#endif
+        ok_ = kernels_->checkForm(data, checked_, end, lines_);
     }
     // Checks the rest of data[0, size): whether all of it is in the form.
     bool Finish(const char* data, std::size_t size) {
@@ -248,9 +192,7 @@ public:
         Bytes(data, size);
         return ok_ && (size == 0 || data[size - 1] == kLf);
     }
-    std::size_t lines() const {
-        return lines_;
-    }
+    std::size_t lines() const { return lines_; }
 
 private:
     // Checks data[checked_, end) one byte at a time.
@@ -263,6 +205,7 @@ private:
         }
     }
 
+    const Kernels* kernels_;
     std::size_t checked_ = 0;
     std::size_t lines_ = 0;
     bool ok_ = true;

@@ -1,6 +1,7 @@
 #include "database/change_history.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -11,9 +12,6 @@ namespace db {
 namespace {
 
 using Stretch = ChangeHistory::Entry::Stretch;
-
-constexpr std::size_t kNoContact = ~std::size_t{0};
-
 // The written form of a list as a replace writes it: the bytes of contacts
 // that lie side by side in the list's buffer go out as one run.
 std::vector<std::string_view> WrittenRuns(const ContactList& contacts) {
@@ -63,64 +61,65 @@ Stretch OneStretch(std::string_view a, const std::vector<std::string_view>& b) {
     return {start, a.size() - start - end, start, bSize - start - end};
 }
 
-// Which contacts of `after` stand where they stood in the content before
-// (`begins[i]` their place there, kNew for a contact that was not there):
-// the most of them whose places rise from one to the next. The others were
-// moved (the selection sort moves contacts of equal names) and count as
-// taken out at their old place and put in at their new one.
-constexpr std::uint64_t kNew = ~std::uint64_t{0};
-
-std::vector<bool> InPlace(const std::vector<std::uint64_t>& begins) {
-    std::vector<bool> inPlace(begins.size(), false);
-    // Mostly they all rise already.
-    std::uint64_t last = 0;
-    bool rising = true;
-    for (std::uint64_t b : begins) {
-        if (b == kNew) continue;
-        if (b < last) rising = false;
-        last = b + 1;
-    }
-    if (rising) {
-        for (std::size_t i = 0; i < begins.size(); ++i) inPlace[i] = begins[i] != kNew;
-        return inPlace;
-    }
+// Which contacts of `after` stand where they stood in the `beforeSize`
+// bytes read (a contact whose bytes lie elsewhere is new): the most of them
+// whose places rise from one to the next. The others were moved (the
+// selection sort moves contacts of equal names) and count as taken out at
+// their old place and put in at their new one. `Index` holds a contact's
+// number, narrow where the list is small enough, as it nearly always is.
+template <class Index>
+std::vector<bool> InPlaceOf(std::size_t beforeSize, const ContactList& after) {
+    constexpr Index kNone = ~Index{0};
+    const std::size_t n = after.size();
+    std::vector<bool> inPlace(n, false);
     // The longest rising run, by patience: tails[k] ends the best run of
     // k + 1 contacts found so far, and each contact remembers the one
     // before it in its run.
-    std::vector<std::size_t> tails;
-    std::vector<std::size_t> previous(begins.size(), kNoContact);
-    for (std::size_t i = 0; i < begins.size(); ++i) {
-        if (begins[i] == kNew) continue;
+    std::vector<Index> tails;
+    std::vector<Index> previous(n, kNone);
+    const auto begin = [&](Index i) { return after.BeginOf(i); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t b = after.BeginOf(i);
+        if (b >= beforeSize) continue;
+        // Most contacts go on the longest run: that is one comparison, not
+        // a search, so that a list that mostly rises costs one pass.
         const auto place =
-            std::lower_bound(tails.begin(), tails.end(), begins[i],
-                             [&](std::size_t t, std::uint64_t b) { return begins[t] < b; });
+            !tails.empty() && begin(tails.back()) < b
+                ? tails.end()
+                : std::lower_bound(tails.begin(), tails.end(), b,
+                                   [&](Index t, std::uint64_t v) { return begin(t) < v; });
         if (place != tails.begin()) previous[i] = *(place - 1);
         if (place == tails.end())
-            tails.push_back(i);
+            tails.push_back(static_cast<Index>(i));
         else
-            *place = i;
+            *place = static_cast<Index>(i);
     }
-    for (std::size_t i = tails.empty() ? kNoContact : tails.back(); i != kNoContact;
-         i = previous[i])
+    for (Index i = tails.empty() ? kNone : tails.back(); i != kNone; i = previous[i])
         inPlace[i] = true;
     return inPlace;
 }
 
-// The stretches read off the list itself when its buffer begins with the
-// `beforeSize` bytes read, in the written form: a contact whose bytes lie
-// there was in the file at that place, any other one is new. Nothing when
-// a contact's bytes reach across the end of those bytes.
-std::optional<std::vector<Stretch>> StretchesOfLayout(std::size_t beforeSize,
-                                                      const ContactList& after) {
-    std::vector<std::uint64_t> begins(after.size());
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        const std::uint64_t begin = after.BeginOf(i);
-        if (begin < beforeSize && after.EndOf(i) > beforeSize) return std::nullopt;
-        begins[i] = begin < beforeSize ? begin : kNew;
-    }
-    const std::vector<bool> inPlace = InPlace(begins);
-
+// The stretches of a list over the bytes read, and the hash of their bytes
+// on the side after.
+struct Layout {
     std::vector<Stretch> stretches;
+    ContentState afterStretches;
+};
+
+enum class LayoutPass { Done, Straddles, NotRising };
+
+// One pass over the list: a contact whose bytes lie within the `beforeSize`
+// bytes read was in the file at that place, unless `inPlace` says it moved;
+// any other one is new. Without `inPlace` every contact read counts as in
+// place, and the pass stops when their places do not rise, as after a
+// change that moved some. Stops too when a contact's bytes reach across
+// the end of the bytes read.
+LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
+                      const std::vector<bool>* inPlace, Layout& layout) {
+    const std::string_view bytes = after.Bytes();
+    ContentHasher moved;
+    std::vector<Stretch>& stretches = layout.stretches;
+    stretches.clear();
     std::optional<Stretch> open;
     std::uint64_t cursor = 0;  // in the content before
     std::uint64_t at = 0;      // in the content after
@@ -133,21 +132,68 @@ std::optional<std::vector<Stretch>> StretchesOfLayout(std::size_t beforeSize,
         open.reset();
     };
     for (std::size_t i = 0; i < after.size(); ++i) {
-        const std::uint64_t length = after.EndOf(i) - after.BeginOf(i);
-        // A contact that overlaps the one before it in place cannot stand
-        // in place too; it counts as new.
-        if (!inPlace[i] || begins[i] < cursor) {
+        const std::uint64_t begin = after.BeginOf(i);
+        const std::uint64_t length = after.EndOf(i) - begin;
+        const bool read = begin < beforeSize;
+        if (read && begin + length > beforeSize) return LayoutPass::Straddles;
+        bool stays = inPlace != nullptr ? (*inPlace)[i] : read;
+        if (stays && begin < cursor) {
+            if (inPlace == nullptr) return LayoutPass::NotRising;
+            // A contact that overlaps the one before it in place cannot
+            // stand in place too; it counts as new.
+            stays = false;
+        }
+        if (!stays) {
             opened().afterLength += length;
+            moved.Feed(
+                bytes.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
         } else {
-            if (begins[i] > cursor) opened().beforeLength += begins[i] - cursor;
+            if (begin > cursor) opened().beforeLength += begin - cursor;
             close();
-            cursor = begins[i] + length;
+            cursor = begin + length;
         }
         at += length;
     }
     if (cursor < beforeSize) opened().beforeLength += beforeSize - cursor;
     close();
-    return stretches;
+    layout.afterStretches = moved.Finish();
+    return LayoutPass::Done;
+}
+
+// The stretches read off the list itself when its buffer begins with the
+// `beforeSize` bytes read, in the written form. Mostly the contacts read
+// still stand in the order of their places, and one pass finds them;
+// otherwise the most of them that do are found first. Nothing when a
+// contact's bytes reach across the end of the bytes read.
+std::optional<Layout> LayoutOf(std::size_t beforeSize, const ContactList& after) {
+    Layout layout;
+    const LayoutPass pass = MakeLayout(beforeSize, after, nullptr, layout);
+    if (pass == LayoutPass::Done) return layout;
+    if (pass == LayoutPass::Straddles) return std::nullopt;
+    const std::vector<bool> inPlace = after.size() < std::numeric_limits<std::uint32_t>::max()
+                                          ? InPlaceOf<std::uint32_t>(beforeSize, after)
+                                          : InPlaceOf<std::size_t>(beforeSize, after);
+    MakeLayout(beforeSize, after, &inPlace, layout);
+    return layout;
+}
+
+// The hash of the bytes of `stretch` on the side after, in the runs.
+ContentState StateOfAfterSide(const Stretch& stretch, const std::vector<std::string_view>& runs) {
+    ContentHasher hasher;
+    std::uint64_t at = 0;
+    const std::uint64_t from = stretch.afterAt;
+    const std::uint64_t to = stretch.afterAt + stretch.afterLength;
+    for (std::string_view run : runs) {
+        const std::uint64_t end = at + run.size();
+        if (end > from && at < to) {
+            const std::uint64_t begin = std::max(at, from);
+            hasher.Feed(run.substr(static_cast<std::size_t>(begin - at),
+                                   static_cast<std::size_t>(std::min(end, to) - begin)));
+        }
+        at = end;
+        if (at >= to) break;
+    }
+    return hasher.Finish();
 }
 
 void Assign(ByteBuffer& content, std::initializer_list<std::string_view> pieces) {
@@ -161,22 +207,40 @@ ContentState ChangeHistory::StateOfWritten(const ContactList& contacts) {
     return StateOfRuns(WrittenRuns(contacts));
 }
 
+// The one hash over the whole content is that of the side before, taken
+// at the read; the side after is hashed in its stretches alone, unless it
+// is of the same size, where only the whole tells whether anything changed.
 ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const ContentState& beforeState,
                                            const ContactList& after) {
-    const std::vector<std::string_view> runs = WrittenRuns(after);
     Entry entry;
     entry.before_ = beforeState;
-    entry.after_ = StateOfRuns(runs);
     // The list's buffer begins with the bytes read when a change only
     // added contacts to it and dropped or moved others.
     const std::string_view buffer = after.Bytes();
-    std::optional<std::vector<Stretch>> stretches;
+    std::optional<Layout> layout;
     if (buffer.size() >= before.size() && buffer.data() == before.data())
-        stretches = StretchesOfLayout(before.size(), after);
-    entry.stretches_ =
-        stretches ? std::move(*stretches) : std::vector<Stretch>{OneStretch(before, runs)};
-    for (const Stretch& s : entry.stretches_)
-        entry.kept_.append(before.substr(s.beforeAt, s.beforeLength));
+        layout = LayoutOf(before.size(), after);
+    std::vector<std::string_view> runs;
+    if (!layout) {
+        runs = WrittenRuns(after);
+        const Stretch one = OneStretch(before, runs);
+        layout = Layout{{one}, StateOfAfterSide(one, runs)};
+    }
+    entry.stretches_ = std::move(layout->stretches);
+    entry.afterStretches_ = layout->afterStretches;
+    std::uint64_t afterSize = before.size();
+    for (const Stretch& s : entry.stretches_) {
+        afterSize = afterSize - s.beforeLength + s.afterLength;
+        entry.kept_.append(before.substr(static_cast<std::size_t>(s.beforeAt),
+                                         static_cast<std::size_t>(s.beforeLength)));
+    }
+    entry.after_.size = afterSize;
+    if (entry.stretches_.empty()) {
+        entry.empty_ = true;
+    } else if (afterSize == before.size()) {
+        if (runs.empty()) runs = WrittenRuns(after);
+        entry.empty_ = StateOfRuns(runs) == beforeState;
+    }
     return entry;
 }
 
@@ -229,6 +293,43 @@ void ChangeHistory::Exchange(const Entry& entry, bool toBefore, std::string_view
     out.Append(content.substr(from));
 }
 
+bool ChangeHistory::Swap(const Entry& entry, bool undo, const ByteBuffer& content, ByteBuffer& out,
+                         std::string& replaced, std::vector<Stretch>& stretches) {
+    if (entry.rewrite_) {
+        if (StateOf(content.view()) != (undo ? entry.after_ : entry.before_)) return false;
+        if (undo) {
+            // The stretch the change made is found against the written form
+            // of the original's contacts, which a redo makes again from it.
+            const ContactList written = ParseDatabaseBytes(entry.original_.view());
+            const Stretch s = OneStretch(written.Bytes(), {content.view()});
+            stretches = {s};
+            replaced.assign(content.view().substr(s.afterAt, s.afterLength));
+            Assign(out, {entry.original_.view()});
+        } else {
+            const ContactList written = ParseDatabaseBytes(content.view());
+            std::string dropped;
+            Exchange(entry, false, written.Bytes(), out, dropped);
+        }
+        return true;
+    }
+    if (!undo) {
+        if (StateOf(content.view()) != entry.before_) return false;
+        Exchange(entry, false, content.view(), out, replaced);
+        return true;
+    }
+    // The content is the side after when its stretches are as the change
+    // left them and the rest is as it was before: the content made of it
+    // with the old stretches is then exactly the side before.
+    if (content.size() != entry.after_.size) return false;
+    ContentHasher stretchesNow;
+    for (const Stretch& s : entry.stretches_)
+        stretchesNow.Feed(content.view().substr(static_cast<std::size_t>(s.afterAt),
+                                                static_cast<std::size_t>(s.afterLength)));
+    if (stretchesNow.Finish() != entry.afterStretches_) return false;
+    Exchange(entry, true, content.view(), out, replaced);
+    return StateOf(out.view()) == entry.before_;
+}
+
 // The entry moves from one side to the other only once the new content is
 // written: until then it still holds what it held, and the bytes the step
 // replaces wait beside it.
@@ -237,26 +338,10 @@ ChangeHistory::Step ChangeHistory::Take(std::vector<Entry>& from, std::vector<En
                                         std::uint64_t& changedFrom) {
     if (from.empty()) return Step::Nothing;
     Entry& entry = from.back();
-    if (StateOf(content.view()) != (undo ? entry.after_ : entry.before_)) return Step::Refused;
-
     ByteBuffer out;
     std::string replaced;
     std::vector<Stretch> stretches = entry.stretches_;
-    if (!entry.rewrite_) {
-        Exchange(entry, undo, content.view(), out, replaced);
-    } else if (undo) {
-        // The stretch the change made is found against the written form of
-        // the original's contacts, which a redo makes again from it.
-        const ContactList written = ParseDatabaseBytes(entry.original_.view());
-        const Stretch s = OneStretch(written.Bytes(), {content.view()});
-        stretches = {s};
-        replaced.assign(content.view().substr(s.afterAt, s.afterLength));
-        Assign(out, {entry.original_.view()});
-    } else {
-        const ContactList written = ParseDatabaseBytes(content.view());
-        std::string dropped;
-        Exchange(entry, false, written.Bytes(), out, dropped);
-    }
+    if (!Swap(entry, undo, content, out, replaced, stretches)) return Step::Refused;
     write(out.view());
 
     content.swap(out);

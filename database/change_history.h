@@ -6,9 +6,16 @@
 // edited within the sorted rest. An entry keeps where those stretches lie
 // on both sides and their bytes on the side that is not in the file now
 // (the old ones while the change can be undone, the new ones once it was),
-// and the size and hash of the whole content on both sides. A step is made
-// only on a file that holds exactly what its side should be; the bytes it
-// replaces are taken from that very file, so nothing else is kept.
+// the size and hash of the whole content before, and the size of the
+// content after and the hash of its stretches. A step is made only on a
+// file that holds exactly what its side should be; the bytes it replaces
+// are taken from that very file, so nothing else is kept.
+//
+// Hashing the content after the change as well would cost a second pass
+// over the whole file per change. It is not needed: a file holds the side
+// after when its stretches hash as the change left them and the content
+// with the old stretches put back hashes as the side before, which an undo
+// builds anyway.
 //
 // The one exception is a file not in the written form (other line ends, a
 // byte 26, an odd number of lines): the first change rewrote all of it, and
@@ -42,13 +49,17 @@ public:
         };
 
         // Whether the change left the file as it found it.
-        bool Empty() const { return !rewrite_ && before_ == after_; }
+        bool Empty() const { return empty_; }
 
     private:
         friend class ChangeHistory;
         bool rewrite_ = false;
+        bool empty_ = false;
         ContentState before_;
+        // For a rewrite the whole side after; otherwise its size alone.
         ContentState after_;
+        // The stretches' bytes on the side after, one after the other.
+        ContentState afterStretches_;
         // The stretches that differ, in order; for a rewrite, between the
         // written form of the original's contacts and the side after.
         std::vector<Stretch> stretches_;
@@ -98,6 +109,10 @@ public:
 private:
     static Step Take(std::vector<Entry>& from, std::vector<Entry>& to, ByteBuffer& content,
                      const Writer& write, bool undo, std::uint64_t& changedFrom);
+    // Whether `content` is the side of `entry` that the step expects, made
+    // into the other side in `out` with the bytes it replaces in `replaced`.
+    static bool Swap(const Entry& entry, bool undo, const ByteBuffer& content, ByteBuffer& out,
+                     std::string& replaced, std::vector<Entry::Stretch>& stretches);
     // Puts the kept bytes in the place of the stretches of `content`, one
     // side of `entry`, and the bytes they replace into `replaced`.
     static void Exchange(const Entry& entry, bool toBefore, std::string_view content,

@@ -59,6 +59,7 @@ void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
 
 void ContactList::clear() {
     bytes_.Clear();
+    ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
     indexed_ = true;
@@ -110,6 +111,7 @@ bool ContactList::IsWrittenForm() const {
 }
 
 ByteBuffer& ContactList::StorageForReading() {
+    ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
     indexed_ = true;
@@ -176,7 +178,23 @@ constexpr std::size_t kLinesBeforeRecords = 4096;
 
 void ContactList::ForgetLines() const {
     linesBefore_.clear();
+    linesCounted_ = 0;
     linesAsked_ = 0;
+}
+
+// The pieces are counted only as far as the line asked for: a window shows
+// the first rows, or the first found, and counting to the end of a large
+// file for them would cost more than the search that found them.
+void ContactList::CountLinesTo(std::uint64_t line) const {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    if (linesBefore_.empty()) linesBefore_.reserve(size / kLinePiece + 1);
+    for (std::size_t piece = linesBefore_.size() * kLinePiece; piece < size && linesCounted_ < line;
+         piece += kLinePiece) {
+        linesBefore_.push_back(linesCounted_);
+        linesCounted_ +=
+            scan::CountByte(data + piece, std::min(kLinePiece, size - piece), scan::kLf);
+    }
 }
 
 bool ContactList::RecordsDue() const {
@@ -188,18 +206,11 @@ bool ContactList::RecordsDue() const {
 std::string_view ContactList::Line(std::size_t line) const {
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
-    if (linesBefore_.empty()) {
-        linesBefore_.reserve(size / kLinePiece + 1);
-        std::uint64_t lines = 0;
-        for (std::size_t piece = 0; piece < size; piece += kLinePiece) {
-            linesBefore_.push_back(lines);
-            lines += scan::CountByte(data + piece, std::min(kLinePiece, size - piece), scan::kLf);
-        }
-    }
     // The line starts behind LF number `line` (from 1), which lies in the
     // last piece that has fewer LFs before it.
     std::size_t start = 0;
     if (line > 0) {
+        CountLinesTo(line);
         const auto piece = std::lower_bound(linesBefore_.begin(), linesBefore_.end(), line) -
                            linesBefore_.begin() - 1;
         std::size_t pos = static_cast<std::size_t>(piece) * kLinePiece;

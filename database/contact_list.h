@@ -132,6 +132,10 @@ public:
     // The buffer a reader fills with a file's bytes; the list is empty
     // then, until IndexWrittenForm.
     ByteBuffer& StorageForReading();
+    // Counts the times the buffer's bytes were given up (cleared, or handed
+    // to a reader). Otherwise bytes only go behind those there, so while the
+    // count stays the same, Bytes() begins with the bytes it held before.
+    std::uint64_t BytesGivenUp() const { return bytesGivenUp_; }
     // Makes the list a view of its buffer when the buffer holds a database
     // file in the written form: CR LF after every line, no other CR or LF,
     // no byte 26, an even number of lines. Returns false otherwise and the
@@ -168,11 +172,15 @@ private:
     mutable bool indexed_ = true;
     std::size_t count_ = 0;  // the contacts while not indexed
     // In the layout of lines: the LFs before each piece of kLinePiece bytes,
-    // made at the first field asked for, and the fields asked for so far.
+    // counted from the start as far as the fields asked for so far reach,
+    // the LFs of the pieces counted, and the fields asked for so far.
     static constexpr std::size_t kLinePiece = 1024;
+    void CountLinesTo(std::uint64_t line) const;
     mutable std::vector<std::uint64_t> linesBefore_;
+    mutable std::uint64_t linesCounted_ = 0;
     mutable std::size_t linesAsked_ = 0;
     bool inByteOrder_ = true;
+    std::uint64_t bytesGivenUp_ = 0;
 };
 
 // For each of `incoming`, whether `existing` holds a contact with the same

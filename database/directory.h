@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -132,6 +133,9 @@ private:
     struct ChangeMark {
         bool writtenForm;
         ContentState before;
+        // The list's count of bytes given up then, for a file in the
+        // written form.
+        std::uint64_t bytesGivenUp;
     };
     ChangeMark MarkBeforeChange(bool writtenForm) const;
     // What the change makes of the file, taken before the replace.

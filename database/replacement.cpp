@@ -66,6 +66,7 @@ struct Replacement::State {
     void RemoveLeftNewFiles();
     void MakeNewFile();
     void Flush();
+    void Put(std::string_view bytes);
     void Abandon() noexcept;
     void Commit();
     void CommitInPlace();
@@ -95,7 +96,15 @@ Replacement::~Replacement() {
     if (!state_->committed_) state_->Abandon();
 }
 
+// A large run (most of a file, as a change writes it) goes out as it
+// stands rather than through the buffer, which would copy all of it once
+// more.
 void Replacement::Write(std::string_view bytes) {
+    if (bytes.size() >= kWriteChunk) {
+        state_->Flush();
+        state_->Put(bytes);
+        return;
+    }
     state_->buffer_.append(bytes);
     if (state_->buffer_.size() >= kWriteChunk) state_->Flush();
 }
@@ -179,13 +188,18 @@ void Replacement::State::Abandon() noexcept {
 }
 
 void Replacement::State::Flush() {
-    if (inPlace_ != nullptr) {
-        inPlace_->Write(buffer_);
-    } else {
-        WriteNewFile(output_, written_, buffer_);
-        written_ += buffer_.size();
-    }
+    if (buffer_.empty()) return;
+    Put(buffer_);
     buffer_.clear();
+}
+
+void Replacement::State::Put(std::string_view bytes) {
+    if (inPlace_ != nullptr) {
+        inPlace_->Write(bytes);
+    } else {
+        WriteNewFile(output_, written_, bytes);
+        written_ += bytes.size();
+    }
 }
 
 void Replacement::State::CommitInPlace() {

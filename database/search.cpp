@@ -169,8 +169,10 @@ public:
     // line) is called for every start q where its whole text matches within
     // the bytes, in ascending order of q; `line` is the number of LFs before
     // q. The lines are counted only when a block of 64 starts holds a
-    // candidate, the skipped blocks sixteen bytes at a time.
-    template <std::size_t N, bool kTail, class OnHit>
+    // candidate, the skipped blocks sixteen bytes at a time. With
+    // `kSkipLine` the rest of a line is passed over after a hit on it, for
+    // a caller that lists a line once.
+    template <std::size_t N, bool kTail, class OnHit, bool kSkipLine = false>
     static void ScanLines(std::string_view all, const std::array<const Matcher*, N>& matchers,
                           OnHit onHit) {
         const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(all.data());
@@ -238,6 +240,7 @@ public:
                 const auto k = static_cast<unsigned>(__builtin_ctzll(any));
                 const std::uint64_t bit = std::uint64_t{1} << k;
                 const std::size_t q = pos + k;
+                [[maybe_unused]] bool hit = false;
                 for (std::size_t i = 0; i < N; ++i) {
                     if ((hits[i] & bit) == 0 || q + filters[i].m > total) continue;
                     // The tail filter leaves the second byte untested.
@@ -250,6 +253,18 @@ public:
                         blockCounted = true;
                     }
                     onHit(i, q, lines + scan::CountBits(lfs & (bit - 1)));
+                    hit = true;
+                }
+                if constexpr (kSkipLine) {
+                    if (!hit) continue;
+                    // The text holds no LF, so no start lies on one: the
+                    // line's LF stands in for the starts up to it, and the
+                    // step of the loop takes it away. A line that goes on
+                    // past the block is passed over to the block's end.
+                    const std::uint64_t later = lfs & ~(bit | (bit - 1));
+                    const std::uint64_t lineEnd = later & (0 - later);
+                    any = lineEnd == 0 ? 0 : (any & ~(lineEnd - 1)) | lineEnd;
+                    if (any == 0) break;
                 }
             }
             if (blockCounted) {
@@ -424,13 +439,13 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
         const std::size_t which = field == SearchField::Name ? 0 : 1;
         std::size_t last = std::numeric_limits<std::size_t>::max();
         result.matches.reserve(contacts.size());
-        Matcher::ScanLines<1, false>(contacts.Bytes(), {&matcher},
-                                     [&](std::size_t, std::size_t, std::size_t line) {
-                                         // A field is listed once, however often it holds the text.
-                                         if (line % 2 != which || line / 2 == last) return;
-                                         last = line / 2;
-                                         result.matches.push_back(last);
-                                     });
+        const auto onHit = [&](std::size_t, std::size_t, std::size_t line) {
+            // A field is listed once, however often it holds the text.
+            if (line % 2 != which || line / 2 == last) return;
+            last = line / 2;
+            result.matches.push_back(last);
+        };
+        Matcher::ScanLines<1, false, decltype(onHit), true>(contacts.Bytes(), {&matcher}, onHit);
         return result;
     }
     if (contacts.layout() == ContactList::Layout::InByteOrder) {

@@ -1,5 +1,6 @@
 #include "database/selection_sort.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -124,6 +125,69 @@ private:
     std::size_t first_ = 0;
 };
 
+// Exact three-way comparison, in the order of NameLess. Neighbours in a
+// sorted list share long beginnings, and names are short: eight bytes at a
+// time in line costs less than a call per pair.
+int CompareNames(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    std::size_t k = 0;
+    for (; k + 8 <= common; k += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + k, 8);
+        std::memcpy(&y, b.data() + k, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; k < common; ++k) {
+        const auto x = static_cast<unsigned char>(a[k]);
+        const auto y = static_cast<unsigned char>(b[k]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The usual list: a sorted file, perhaps with one contact behind it, as an
+// addition leaves it. One pass over the neighbours tells whether all names
+// but the last are in order and which neighbours are equal; the last name's
+// place is then found by halving. The selection sort moves nothing before
+// that place: each name there is no greater than every one after it. From
+// there on it exchanges the name at each position with the one at the end,
+// except where the name at the end equals it: that name was the previous
+// position's, so the neighbours' equality says so without comparing again.
+// Returns false, having changed nothing, when the names before the last
+// are not in order.
+bool SortedButTheLast(ContactList& contacts) {
+    const std::size_t n = contacts.size();
+    const std::size_t last = n - 1;
+    std::vector<bool> equalToNext(last);
+    for (std::size_t p = 0; p + 1 < last; ++p) {
+        const int c = CompareNames(contacts.name(p), contacts.name(p + 1));
+        if (c > 0) return false;
+        equalToNext[p] = c == 0;
+    }
+    const std::string_view end = contacts.name(last);
+    if (!NameLess(end, contacts.name(last - 1))) return true;
+    // The first position whose name is greater than the last one.
+    std::size_t first = 0;
+    std::size_t stop = last;
+    while (first < stop) {
+        const std::size_t middle = first + (stop - first) / 2;
+        if (NameLess(end, contacts.name(middle)))
+            stop = middle;
+        else
+            first = middle + 1;
+    }
+    contacts.swap(first, last);
+    for (std::size_t p = first + 1; p < last; ++p)
+        if (!equalToNext[p - 1]) contacts.swap(p, last);
+    return true;
+}
+
 // Whether the names from `first` to the one before the last are in order,
 // as an addition leaves a sorted file with one contact behind it.
 bool SortedUpToTheLast(const ContactList& contacts, std::size_t first) {
@@ -150,6 +214,7 @@ void SelectionSortByName(ContactList& contacts) {
     const std::size_t n = contacts.size();
     if (n < 2) return;
     contacts.ExpectEveryField();
+    if (SortedButTheLast(contacts)) return;
     // Selection sort moves nothing while the name at the current position
     // is no greater than every name after it (it is then the first smallest).
     // One pass from the end finds how far that holds: a sorted file, the

@@ -11,9 +11,10 @@
 // those contacts. A list taken that way is searched over its lines without
 // records; the searches must find there what they find over the parser's
 // records, in byte order or in any order, and its fields, asked for one by
-// one, are the parser's. The window's way of reading (one
-// directory whose buffer is reused from one input to the next) gives the
-// parser's contacts too.
+// one, are the parser's. Each vector kernel the processor runs checks and
+// counts the bytes as the byte-by-byte one does. The window's way of
+// reading (one directory whose buffer is reused from one input to the
+// next) gives the parser's contacts too.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "database/database_io.h"
 #include "database/directory.h"
 #include "database/record_parser.h"
+#include "database/scan_kernels.h"
 #include "database/search.h"
 #include "tests/database/contact_reader.h"
 #include "tests/database/rewrite_database.h"
@@ -119,6 +121,35 @@ void CheckFedInPieces(std::string_view bytes, std::size_t step) {
         Fail("the written form check depends on how it is fed");
 }
 
+// Every vector kernel the processor runs gives what the byte-by-byte one
+// gives: the written form check, fed as a reader feeds it, and the counts
+// of the line bytes, from every start within the first block.
+void CheckKernels(std::string_view bytes) {
+    using db::scan::Width;
+    const db::scan::Kernels& reference = db::scan::KernelsOf(Width::Scalar);
+    for (Width width : {Width::Sse2, Width::Avx2, Width::Avx512}) {
+        if (!db::scan::Runs(width)) continue;
+        const db::scan::Kernels& kernels = db::scan::KernelsOf(width);
+        db::scan::WrittenFormCheck mine(kernels);
+        db::scan::WrittenFormCheck theirs(reference);
+        for (std::size_t end = 0; end < bytes.size(); end += 61) {
+            mine.Advance(bytes.data(), end);
+            theirs.Advance(bytes.data(), end);
+        }
+        const bool takes = mine.Finish(bytes.data(), bytes.size());
+        if (takes != theirs.Finish(bytes.data(), bytes.size()) ||
+            (takes && mine.lines() != theirs.lines()))
+            Fail("a vector kernel checks the written form differently");
+        for (std::size_t from = 0; from < 64 && from <= bytes.size(); from += 7)
+            for (char byte : {'\n', '\r', '\x1A'}) {
+                const std::size_t n = bytes.size() - from;
+                if (kernels.countByte(bytes.data() + from, n, byte) !=
+                    reference.countByte(bytes.data() + from, n, byte))
+                    Fail("a vector kernel counts bytes differently");
+            }
+    }
+}
+
 // The searches over the lines of `written` find what they find over the
 // parser's records, in byte order and in another order of the same
 // records. The texts come from the input and from its fields.
@@ -190,6 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (taken && !(indexed == parsed)) Fail("the in-place index differs from the parser");
         CheckFedInPieces(bytes, 1 + (size > 2 ? static_cast<unsigned char>(bytes[2]) % 100 : 0));
         CheckFedInPieces(written, 64);
+        CheckKernels(bytes);
+        CheckKernels(written);
         CheckSearches(bytes, written, parsed);
         // Many lines, so that hits fall in later blocks and late lines.
         std::string repeatedWritten;

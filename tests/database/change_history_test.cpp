@@ -135,8 +135,10 @@ TEST(ChangeHistory, RefusesContentThatIsNotWhatTheStepExpects) {
     Disk disk{"A\r\n1\r\n"};
     ChangeHistory history;
     Record(history, disk, "A\r\n1\r\nB\r\n2\r\n");
-    // Another program's change, one byte of the same size, a longer file.
-    for (const std::string outside : {"A\r\n1\r\nB\r\n3\r\n", "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n"}) {
+    // Another program's change, one byte of the same size (within the
+    // stretch the change made, or outside it), a longer file.
+    for (const std::string outside :
+         {"A\r\n1\r\nB\r\n3\r\n", "A\r\n2\r\nB\r\n2\r\n", "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n"}) {
         Disk other{outside};
         EXPECT_EQ(Undo(history, other), ChangeHistory::Step::Refused);
         EXPECT_EQ(other.file, outside);
