@@ -15,27 +15,22 @@
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/error_subject.h"
 #include "ui/export_dialog.h"
 #include "ui/file_filters.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
+#include "ui/shown_contacts.h"
 
 namespace ui {
 namespace {
 
-std::string FileSystemBytes(const QString& path) {
-    return settings::SystemFileNameBytes(path);
-}
-
-QString DatabasePath(const db::DatabaseFile& database) {
-    return settings::FileNameFromBytes(database.path());
-}
-
-// Both name one existing file, also through links: the core's answer.
+// Both name one existing file, also through links.
 bool IsSameFile(const QString& a, const QString& b) {
-    return db::platform::SameFile(FileSystemBytes(a), FileSystemBytes(b));
+    return db::platform::SameFile(settings::SystemFileNameBytes(a),
+                                  settings::SystemFileNameBytes(b));
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {
@@ -62,14 +57,6 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
 
 }  // namespace
 
-QString DatabaseFileName(const db::DatabaseFile& database) {
-    return QFileInfo(DatabasePath(database)).fileName();
-}
-
-bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown) {
-    return !shown.empty() && !(shown == database);
-}
-
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
 // In the folder of the last file imported, or exported, or of the database;
@@ -86,9 +73,10 @@ bool ExchangeCommands::Import(db::Directory& database) {
     if (!chosen) return false;
     lastImported_ = *chosen;
     const FileSubject file{FileSubject::Role::ImportSource, *chosen};
-    const interchange::ImportSource source(
-        OnFile(file, [&] { return interchange::ReadWholeFile(FileSystemBytes(*chosen)); }),
-        *chosen);
+    const auto read = [&] {
+        return interchange::ReadWholeFile(settings::SystemFileNameBytes(*chosen));
+    };
+    const interchange::ImportSource source(OnFile(file, read), *chosen);
     // A file that cannot be read as it was recognised is refused here, with
     // its message, before any window asks anything.
     source.Read(source.detectedEncoding());
@@ -101,21 +89,21 @@ bool ExchangeCommands::Import(db::Directory& database) {
 }
 
 std::optional<ExchangeCommands::Exported> ExchangeCommands::Export(const db::DatabaseFile& database,
-                                                                   const db::ContactList& shown,
+                                                                   const ShownContacts& shown,
                                                                    const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
-    const bool result = IsSearchResult(all, shown);
+    const bool result = shown.IsSearchResult();
     ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
     if (Dialogs::Exec(dialog) != QDialog::Accepted) return std::nullopt;
 
     const ExportFormat format = dialog.format();
     const QString path = SavePath(database, SuffixOf(format));
     if (path.isEmpty()) return std::nullopt;
-    const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
+    const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
     const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
     OnFile({FileSubject::Role::ExportTarget, path},
-           [&] { interchange::WriteExportFile(FileSystemBytes(path), bytes); });
+           [&] { interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes); });
     lastExported_ = path;
     return Exported{path, contacts.size()};
 }
@@ -158,11 +146,11 @@ QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QStri
     return *chosen;
 }
 
-void ExchangeCommands::Print(const db::DatabaseFile& database, const db::ContactList& shown,
+void ExchangeCommands::Print(const db::DatabaseFile& database, const ShownContacts& shown,
                              const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
     bool onlyResult = false;
-    if (IsSearchResult(all, shown)) {
+    if (shown.IsSearchResult()) {
         const QMessageBox::StandardButton answer = Dialogs::Ask(
             window_, QStringLiteral("Печать"),
             QStringLiteral("В таблице показан результат поиска: %1 контакта(ов). Напечатать "
@@ -173,7 +161,7 @@ void ExchangeCommands::Print(const db::DatabaseFile& database, const db::Contact
         if (answer == QMessageBox::Cancel) return;
         onlyResult = answer == QMessageBox::Yes;
     }
-    const db::ContactList& contacts = onlyResult ? shown : all;
+    const db::ContactList contacts = onlyResult ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
 
     QPrinter printer(QPrinter::HighResolution);

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace ui {
 
+class ShownContacts;
+
 class ExchangeCommands : public QObject {
     Q_OBJECT
 
@@ -41,11 +43,12 @@ public:
         std::size_t contacts = 0;
     };
 
-    // `shown`: the rows the table lists now, which are a search result when
-    // they are not the whole database. Nothing when the user cancelled.
-    std::optional<Exported> Export(const db::DatabaseFile& database, const db::ContactList& shown,
+    // `shown`: what the table shows now; its rows may go out instead of
+    // the whole database when they are a search result. Nothing when the
+    // user cancelled.
+    std::optional<Exported> Export(const db::DatabaseFile& database, const ShownContacts& shown,
                                    const QFont& tableFont);
-    void Print(const db::DatabaseFile& database, const db::ContactList& shown,
+    void Print(const db::DatabaseFile& database, const ShownContacts& shown,
                const QFont& tableFont);
 
 private:
@@ -55,11 +58,5 @@ private:
     QString lastImported_;
     QString lastExported_;
 };
-
-// The database's file name without its folder, for headings.
-QString DatabaseFileName(const db::DatabaseFile& database);
-
-// Whether the rows shown are a search result: some, and not the database.
-bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown);
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 
 #include "database/contact_list.h"
 #include "interchange/import_error.h"
+#include "ui/column_headings.h"
 #include "ui/cp1251.h"
 
 namespace ui {
@@ -94,8 +95,7 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     table_ = new QTableWidget(0, 2, this);
     table_->setObjectName(QStringLiteral("PreviewTable"));
     table_->setAccessibleName(QStringLiteral("Первые контакты, которые будут добавлены"));
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Название организации, отдела, Ф.И.О."), QStringLiteral("Номер телефона")});
+    table_->setHorizontalHeaderLabels({NameHeading(), PhoneHeading()});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -330,6 +330,38 @@ TEST_F(ExchangeTest, ExportsTheWholeDatabaseOrTheSearchResult) {
     EXPECT_EQ(questions[0].defaultButton, QMessageBox::No);
 }
 
+// Whether the search result may go alone follows what the table shows: a
+// listing never is one, also when another program has changed the file since
+// it was listed; a result holding every contact searched is the database.
+TEST_F(ExchangeTest, OnlyAResultThatLeavesContactsOutMayBeExportedAlone) {
+    Rows more = Example();
+    more.push_back({QStringLiteral("Касса"), QStringLiteral("2-22-22")});
+    WriteFile(path_, DatabaseBytes(more));
+    const auto expectResult = [this](const QString& offered) {
+        PrimeWindow(
+            [offered](QDialog& dialog) {
+                QRadioButton* result = In<QRadioButton>(dialog, "ResultButton");
+                EXPECT_EQ(result->isEnabled(), !offered.isEmpty());
+                if (!offered.isEmpty()) {
+                    EXPECT_EQ(result->text(), offered);
+                }
+            },
+            "CancelButton");
+        Choose("N22");
+    };
+    // The listing of four contacts, the file now holding five.
+    expectResult(QString());
+    // Every contact holds an "а".
+    Type(Edit("Edit5"), QChar(u'а'));
+    ASSERT_EQ(Cell(1, 5), QStringLiteral("Касса"));
+    expectResult(QString());
+    Edit("Edit5")->clear();
+    Type(Edit("Edit5"), QChar(u'к'));
+    expectResult(QStringLiteral("Только результат поиска (3 контакта(ов))"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::SaveFile).empty());
+}
+
 db::ContactList ContactsOf(const Rows& rows) {
     db::ContactList list;
     for (const Entry& e : rows) list.push_back(Bytes(e.name), Bytes(e.phone));
