@@ -22,7 +22,9 @@ packages=(
   samba smbclient smbnetfs                       # a database on a real file server in tests
 )
 if [[ "${1:-}" == "--screens" ]]; then
-  packages+=(xvfb x11-apps imagemagick)
+  # openbox: a window manager on the virtual display, so that the pictures
+  # of the first day show the windows' title bars (the error box's caption).
+  packages+=(xvfb x11-apps imagemagick openbox)
 fi
 
 missing=()

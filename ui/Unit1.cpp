@@ -17,11 +17,13 @@
 #include "database/directory.h"
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
+#include "ui/Unit3.h"
 #include "ui/bit_btn.h"
 #include "ui/change_note.h"
 #include "ui/column_headings.h"
 #include "ui/cp1251.h"
 #include "ui/database_names.h"
+#include "ui/database_subject.h"
 #include "ui/dialogs.h"
 #include "ui/edit_commands.h"
 #include "ui/error_report.h"
@@ -31,6 +33,7 @@
 #include "ui/search_key_filter.h"
 #include "ui/shown_contacts.h"
 #include "ui/string_grid.h"
+#include "ui/table_popup.h"
 #include "ui/undo_commands.h"
 #include "ui/view_commands.h"
 
@@ -62,6 +65,8 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4)
     for (QWidget* window : {form2, form3, form4}) {
         if (window) window->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    if (auto* newDatabase = qobject_cast<TForm3*>(form3))
+        connect(newDatabase, &TForm3::DatabaseCreated, this, &TForm1::ShowCreatedNote);
 }
 
 void TForm1::MakeCommands() {
@@ -106,9 +111,15 @@ void TForm1::ConnectEvents() {
     connect(BitBtn3, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn3Click(); }); });
 
     new ui::SearchKeyFilter(
-        Edit5, [this](unsigned char key) { return RunEvent([this, key] { Edit5KeyPress(key); }); });
+        Edit5, [this](unsigned char key) { return RunEvent([this, key] { Edit5KeyPress(key); }); },
+        [this](const QString& text, bool removal) {
+            return RunEvent([&] { FollowSearchBox(false, text, removal); });
+        });
     new ui::SearchKeyFilter(
-        Edit6, [this](unsigned char key) { return RunEvent([this, key] { Edit6KeyPress(key); }); });
+        Edit6, [this](unsigned char key) { return RunEvent([this, key] { Edit6KeyPress(key); }); },
+        [this](const QString& text, bool removal) {
+            return RunEvent([&] { FollowSearchBox(true, text, removal); });
+        });
 
     connect(StringGrid1, &ui::StringGrid::SelectCell, this,
             [this](int column, int row) { RunEvent([&] { StringGrid1SelectCell(column, row); }); });
@@ -117,6 +128,7 @@ void TForm1::ConnectEvents() {
     // table's menu.
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        ui::TakeRightClick(StringGrid1, pos);
         PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
     });
     for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
@@ -124,11 +136,13 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
+    SetUpAddKeys();
     SetUpChangeNote();
 }
 
 bool TForm1::RunEvent(const std::function<void()>& handler) {
-    return ui::RunReportingErrors(this, handler);
+    return ui::RunReportingErrors(this, handler,
+                                  [this] { return ui::DatabaseSubject(DatabaseFile()); });
 }
 
 // ---- handlers --------------------------------------------------------------
@@ -188,8 +202,10 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
-    directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
+    const db::ChangeResult added =
+        directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
     ListContacts();
+    if (added.shown) ShowAddedContact(*added.shown);
 }
 
 void TForm1::BitBtn2Click() {
@@ -214,16 +230,16 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
-    IncrementalSearch(false, Edit5, key);
+    IncrementalSearch(false, ui::ToCp1251(Edit5->text()), key);
 }
 
 void TForm1::Edit6KeyPress(unsigned char key) {
-    IncrementalSearch(true, Edit6, key);
+    IncrementalSearch(true, ui::ToCp1251(Edit6->text()), key);
 }
 
-void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
+void TForm1::IncrementalSearch(bool phones, const std::string& before, unsigned char key) {
     db::IncrementalResult result = directory_.IncrementalSearch(
-        phones ? db::SearchField::Phone : db::SearchField::Name, ui::ToCp1251(box->text()), key);
+        phones ? db::SearchField::Phone : db::SearchField::Name, before, key);
     std::size_t found = 0;
     if (result.showAll) {
         // Rows 1 to n go, then the whole list comes back from the same read:
@@ -253,10 +269,10 @@ void TForm1::N3Click() {
         current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
         this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
-    if (chosen) OpenFile(*chosen);
+    if (chosen) OpenDatabase(*chosen);
 }
 
-void TForm1::OpenFile(const QString& chosen) {
+void TForm1::OpenDatabase(const QString& chosen) {
     const std::string path = settings::SystemFileNameBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
@@ -273,8 +289,18 @@ void TForm1::N5Click() {
         ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
     const std::string path = settings::SystemFileNameBytes(*chosen);
-    const db::Directory::SaveResult saved = directory_.SaveAs(
-        path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
+    // The copy's own failures name the copy: with the database in use a
+    // file that reads, they are hardly the database's.
+    const QFileInfo database(current);
+    const bool readable = database.isFile() && database.isReadable();
+    const ui::FileSubject copy{
+        readable ? ui::FileSubject::Role::SaveCopy : ui::FileSubject::Role::Database,
+        readable ? *chosen : database.filePath()};
+    const db::Directory::SaveResult saved = ui::OnFile(copy, [&] {
+        return directory_.SaveAs(
+            path, [&] { return ConfirmReplace(*chosen); },
+            [&] { settings::WriteDatabasePath(path); });
+    });
     if (saved == db::Directory::SaveResult::Saved) ListContacts();
 }
 
@@ -360,7 +386,8 @@ void TForm1::ImportFile(const QString& path) {
 }
 
 void TForm1::N22Click() {
-    exchange_->Export(DatabaseFile(), shown_, StringGrid1->font());
+    if (const auto exported = exchange_->Export(DatabaseFile(), shown_, StringGrid1->font()))
+        ShowExportedNote(exported->path, exported->contacts);
 }
 
 void TForm1::N23Click() {

@@ -83,8 +83,10 @@ public:
     void Edit5KeyPress(unsigned char key);
     void Edit6KeyPress(unsigned char key);
 
-    void N2Click();   // "Создать": shows the new-database window, empties the table
-    void N3Click();   // "Открыть"
+    void N2Click();  // "Создать": shows the new-database window, empties the table
+    void N3Click();  // "Открыть"
+    // What "Открыть" does with the file chosen: remembered, bound, listed.
+    void OpenDatabase(const QString& chosen);
     void N5Click();   // "Сохранить как"
     void N6Click();   // "Закрыть": empties as many rows as the database has contacts
     void N8Click();   // "Выход"
@@ -114,11 +116,17 @@ public:
 
     // A file given to the program rather than chosen in its dialog: on the
     // command line ("Открыть с помощью" of a file manager) or dropped on
-    // the window (unit1_drop.cpp). OpenFile binds it as "Открыть" does;
-    // ImportFile shows it in the import preview as "Импорт…" does. A file
-    // dropped opens when it is a database (*.dat) and is imported when not.
-    void OpenFile(const QString& path);
+    // the window (unit1_drop.cpp). OpenDatabase binds it as "Открыть"
+    // does; ImportFile shows it in the import preview as "Импорт…" does. A
+    // file dropped opens when it is a database (*.dat) and is imported when
+    // not.
     void ImportFile(const QString& path);
+
+    // Notes over the table that offer the next step (unit1_notes.cpp): a
+    // database made in the new-database window, to open now; a file an
+    // export wrote, whose folder can be opened.
+    void ShowCreatedNote(const QString& path);
+    void ShowExportedNote(const QString& path, std::size_t contacts);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -140,6 +148,11 @@ private:
     // The command groups, and what each control and menu entry runs.
     void MakeCommands();
     void ConnectEvents();
+    // Enter in Edit1 and Edit2, and the added contact shown
+    // (unit1_added_contact.cpp).
+    void SetUpAddKeys();
+    // `position`: the added contact's place in the listed contacts.
+    void ShowAddedContact(std::size_t position);
     // The note of another copy's change to the listed database
     // (unit1_change_note.cpp).
     void SetUpChangeNote();
@@ -148,7 +161,11 @@ private:
     // Returns whether the handler ran to its end.
     bool RunEvent(const std::function<void()>& handler);
 
-    void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
+    // `before`: the box's text before the key.
+    void IncrementalSearch(bool phones, const std::string& before, unsigned char key);
+    // The table made to show the result for the text a search box now holds
+    // (unit1_search_follow.cpp).
+    void FollowSearchBox(bool phones, const QString& text, bool removal);
     // Lists the contacts the database's last operation read or wrote in
     // place of the table's listing and reports their count in Label5, as
     // ShowAllContacts does after its read.

@@ -88,10 +88,16 @@ void TForm3::Button2Click() {
         if (answer != QMessageBox::Yes) return;
     }
 
-    const bool done = ui::RunReportingErrors(this, [&path] {
-        db::CreateEmptyDatabase(path);
-        settings::WriteDatabasePath(path);
-    });
+    const bool done = ui::RunReportingErrors(
+        this,
+        [&path] {
+            db::CreateEmptyDatabase(path);
+            settings::WriteDatabasePath(path);
+        },
+        [&joined] {
+            return ui::FileSubject{ui::FileSubject::Role::NewDatabase, joined};
+        });
     if (!done) return;
     close();
+    emit DatabaseCreated(joined);
 }

@@ -25,6 +25,10 @@ public:
     // stays as it was.
     void Button2Click();
 
+signals:
+    // "Ok" made the database at `path` (as typed) and remembered it.
+    void DatabaseCreated(const QString& path);
+
 private:
     QLabel* Label1;
     QLineEdit* Edit1;

@@ -1,17 +1,25 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QUrl>
 
 #include "ui/application_title.h"
 
 namespace ui {
 namespace {
+
+// The title bar's icon and buttons (close, and on some systems help or
+// minimise and maximise) with their margins.
+constexpr int kTitleBarRoom = 200;
 
 struct TestState {
     bool on = false;
@@ -104,14 +112,30 @@ void Dialogs::ShowError(QWidget* parent, const QString& text, const QString& inf
                 .informativeText = informative});
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
-    box.setInformativeText(informative);
-    box.exec();
+    ErrorBox(parent, text, informative)->exec();
+}
+
+std::unique_ptr<QMessageBox> Dialogs::ErrorBox(QWidget* parent, const QString& text,
+                                               const QString& informative) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, ApplicationTitle(), text,
+                                             QMessageBox::Ok, parent);
+    box->setInformativeText(informative);
+    // A short text makes a narrow box, whose title bar then cuts its
+    // caption short; the box's grid takes a row as wide as the caption
+    // needs, in the title bar's font, beside the system's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        const int width = metrics.horizontalAdvance(box->windowTitle()) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
 }
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption,
                                          const QString& text, QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton) {
+                                         QMessageBox::StandardButton defaultButton,
+                                         const QString& informative) {
     TestState& s = State();
     if (s.on) {
         Record({.kind = Kind::Question,
@@ -120,10 +144,12 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& caption
                 .text = text,
                 .icon = QMessageBox::Question,
                 .buttons = buttons,
-                .defaultButton = defaultButton});
+                .defaultButton = defaultButton,
+                .informativeText = informative});
         return TakePrimed(s.answers, CancelAnswer(buttons));
     }
     QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
+    box.setInformativeText(informative);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(CancelAnswer(buttons));
     box.exec();
@@ -211,8 +237,18 @@ std::optional<QFont> Dialogs::ChooseFont(QWidget* parent, const QFont& initial) 
         return font;
     }
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, initial, parent);
+    const QFont font = QFontDialog::getFont(&chosen, FontDialogStart(initial), parent);
     if (!chosen) return std::nullopt;
+    return font;
+}
+
+QFont Dialogs::FontDialogStart(const QFont& initial) {
+    const QFontInfo drawn(initial);
+    QFont font(drawn.family());
+    font.setPointSizeF(drawn.pointSizeF());
+    font.setWeight(static_cast<QFont::Weight>(drawn.weight()));
+    font.setItalic(drawn.italic());
+    font.setStyleName(drawn.styleName());
     return font;
 }
 

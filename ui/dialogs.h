@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,13 +31,19 @@ public:
     // as the box's informative text.
     static void ShowError(QWidget* parent, const QString& text,
                           const QString& informative = QString());
+    // The error box ShowError shows, not yet shown: wide enough for its
+    // whole caption beside the title bar's buttons.
+    static std::unique_ptr<QMessageBox> ErrorBox(QWidget* parent, const QString& text,
+                                                 const QString& informative);
 
     // A question box; returns the button pressed. Escape and the close
     // button count as Cancel when Cancel is offered, otherwise as No.
+    // `informative`, when given, stands under the question.
     static QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton);
+                                           QMessageBox::StandardButton defaultButton,
+                                           const QString& informative = QString());
 
     // File-open dialog titled `title`, listing the files of one of
     // `filters` ("База данных (*.dat)", ...), `selectedFilter` first; any
@@ -62,6 +69,10 @@ public:
     // Qt's font dialog, offering `initial`. Returns the chosen font, or
     // nothing when cancelled.
     static std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial);
+    // The font the dialog is opened on for `initial`: the family and point
+    // size it is drawn in, which the dialog's lists hold, where `initial`
+    // may name a stand-in family and a pixel height they do not.
+    static QFont FontDialogStart(const QFont& initial);
 
     // Opens the folder in the desktop's file manager, without waiting for
     // it. Returns false when the desktop could not.
@@ -87,7 +98,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QString initialPath{};
         QString defaultSuffix{};
-        QString informativeText{};  // the error box's
+        QString informativeText{};  // the error box's and a question's
         QFont initialFont{};        // the font dialog's
         QString folder{};           // the folder handed to the desktop
         QStringList filters{};      // the file dialogs'

@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "ui/cp1251.h"
+#include "ui/database_subject.h"
+#include "ui/deletion_details.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/grid_model.h"
@@ -68,10 +71,10 @@ QString DeleteRefused() {
 
 }  // namespace
 
-bool ConfirmDelete(QWidget* window) {
+bool ConfirmDelete(QWidget* window, const QString& details) {
     return Dialogs::Ask(window, QStringLiteral("Удаление"), QStringLiteral("Подтвердите удаление"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                        QMessageBox::Yes) == QMessageBox::Yes;
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                        details) == QMessageBox::Yes;
 }
 
 void EditOnDoubleClick(StringGrid* grid, std::function<void()> edit) {
@@ -139,13 +142,19 @@ void EditCommands::SaveRowEdit() {
     const db::Contact typed{ToCp1251(rowEditor_->Name()), ToCp1251(rowEditor_->Phone())};
     const int column = rowEditor_->column();
     std::optional<std::size_t> placed;
-    const bool saved = RunReportingErrors(window_, [&] {
-        placed =
-            (adding ? directory_.Add(typed) : directory_.ReplaceShown(editShown_, typed)).shown;
-    });
+    const bool saved = RunReportingErrors(
+        window_,
+        [&] {
+            placed =
+                (adding ? directory_.Add(typed) : directory_.ReplaceShown(editShown_, typed)).shown;
+        },
+        [this] { return DatabaseSubject(directory_.File()); });
     if (!saved) return;
     rowEditor_->Close();
-    if (!placed) Dialogs::ShowError(window_, EditRefused());
+    if (!placed)
+        Dialogs::ShowError(
+            window_, EditRefused(),
+            QStringLiteral("Найдите контакт в таблице и измените его ещё раз, если это нужно."));
     listChanged_();
     if (placed) grid_->SetCurrentCell(column, static_cast<int>(*placed) + 1);
 }
@@ -164,8 +173,12 @@ void EditCommands::DeleteRows() {
     }
     // Unlike the button, which lists the file after every answer, No keeps
     // the table as the user chose from it, search result and all.
-    if (!ConfirmDelete(window_)) return;
-    if (!directory_.DeleteShown(shown).done()) Dialogs::ShowError(window_, DeleteRefused());
+    std::vector<db::Contact> going;
+    for (const db::ShownContact& contact : shown) going.push_back(contact.contact);
+    if (!ConfirmDelete(window_, DeletionDetails(going))) return;
+    if (!directory_.DeleteShown(shown).done())
+        Dialogs::ShowError(window_, DeleteRefused(),
+                           QStringLiteral("Выберите строки заново и повторите удаление."));
     const std::size_t listed = directory_.contacts().size();
     listChanged_();
     // The row below the deleted ones moves up into their place.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 #include "database/directory.h"
@@ -23,8 +24,9 @@ class ShownContacts;
 class StatusNote;
 class StringGrid;
 
-// The question before a deletion, with Yes, No and Cancel; only Yes goes on.
-bool ConfirmDelete(QWidget* window);
+// The question before a deletion, with Yes, No and Cancel, and what goes
+// under it when told; only Yes goes on.
+bool ConfirmDelete(QWidget* window, const QString& details = QString());
 
 // A double click on a data cell: the table handles it first, as the press
 // it also is, which makes the cell current; then `edit` runs.

@@ -1,16 +1,19 @@
 // Russian explanations under the error box's own text.
 //
 // The box's text keeps the program's convention ("I/O error 112.",
-// "std::bad_alloc."), which says nothing to most users; the explanation
-// tells them what happened and what they can do.
+// "File not found."), which says nothing to most users; the explanation
+// tells them what happened, to which file or folder, and what they can do
+// next.
 #pragma once
 
 #include <QString>
 #include <exception>
 
+#include "ui/error_subject.h"
+
 namespace ui {
 
-// The explanation of an input/output error code, empty for the codes whose
+// What a code says by itself, without a file: empty for the codes whose
 // message already says what happened ("File not found" and the like).
 QString IoErrorExplanation(int code);
 
@@ -21,5 +24,14 @@ QString JournalFolderExplanation(const QString& folder);
 // The explanation of the error that ended an action, empty when its
 // message needs none.
 QString ErrorExplanation(const std::exception& error);
+
+// The explanation the error box shows: what happened, naming the file of
+// `subject` (or the file or folder the error itself names) as it stands on
+// the disk now, and the next step. Every error the program can meet gets
+// one.
+QString ExplainError(const std::exception& error, const FileSubject& subject);
+
+// The next step when no database can be read: "Создайте новую базу: …".
+QString OpenOrCreateStep();
 
 }  // namespace ui

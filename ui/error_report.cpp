@@ -10,7 +10,8 @@
 
 namespace ui {
 
-bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
+bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler,
+                        const std::function<FileSubject()>& subject) {
     std::string message;
     QString explanation;
     try {
@@ -20,7 +21,7 @@ bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler) {
         // File and settings errors are expected here; anything else still
         // ends the event with a message rather than the program.
         message = error.what();
-        explanation = ErrorExplanation(error);
+        explanation = ExplainError(error, subject ? subject() : FileSubject{});
     }
     Dialogs::ShowError(owner, QString::fromStdString(ErrorBoxText(message)), explanation);
     return false;

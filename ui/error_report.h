@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/error_subject.h"
+
 class QWidget;
 
 namespace ui {
@@ -12,9 +14,11 @@ namespace ui {
 // Runs one event handler. A failing step throws (db::IoError,
 // settings::SettingsError); the error box then shows its message, with a
 // full stop where the message's last byte comes after one, and under it a
-// Russian explanation where the message needs one. Returns whether
-// the handler ran to its end.
-bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler);
+// Russian explanation: what happened to which file and what to do next.
+// `subject`, asked once the handler has failed, names the file the action
+// worked on. Returns whether the handler ran to its end.
+bool RunReportingErrors(QWidget* owner, const std::function<void()>& handler,
+                        const std::function<FileSubject()>& subject = {});
 
 // The text of the error box: the message, followed by a full stop when its
 // last byte comes after the full stop in byte order ("File not found." but

@@ -20,6 +20,7 @@
 #include "settings/file_name_bytes.h"
 #include "ui/database_names.h"
 #include "ui/dialogs.h"
+#include "ui/error_subject.h"
 #include "ui/export_dialog.h"
 #include "ui/file_filters.h"
 #include "ui/import_preview.h"
@@ -84,6 +85,7 @@ bool ExchangeCommands::Import(db::Directory& database) {
 
 bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) {
     lastImported_ = path;
+    const FileSubject file{FileSubject::Role::ImportSource, path};
     // Read off the window thread, behind the progress bar. A file that
     // cannot be read as it was recognised is refused here, with its
     // message, before any window asks anything.
@@ -92,7 +94,12 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
     const bool read = RunWithProgress(
         window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
         [&](ProgressReport& report) {
-            source.emplace(interchange::ReadWholeFile(settings::SystemFileNameBytes(path)), path);
+            source.emplace(OnFile(file,
+                                  [&] {
+                                      return interchange::ReadWholeFile(
+                                          settings::SystemFileNameBytes(path));
+                                  }),
+                           path);
             source->SetProgress([&report](std::size_t done, std::size_t total) {
                 report.Step(total == 0 ? -1.0
                                        : static_cast<double>(done) / static_cast<double>(total));
@@ -113,24 +120,27 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
     return true;
 }
 
-void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownContacts& shown,
-                              const QFont& tableFont) {
+std::optional<ExchangeCommands::Exported> ExchangeCommands::Export(const db::DatabaseFile& database,
+                                                                   const ShownContacts& shown,
+                                                                   const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
     const bool result = shown.IsSearchResult();
     ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
-    if (Dialogs::Exec(dialog) != QDialog::Accepted) return;
+    if (Dialogs::Exec(dialog) != QDialog::Accepted) return std::nullopt;
 
     const ExportFormat format = dialog.format();
     const QString path = SavePath(database, SuffixOf(format));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return std::nullopt;
     const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
+    const FileSubject target{FileSubject::Role::ExportTarget, path};
     if (format == ExportFormat::Pdf) {
         // Drawn with the table's font, which lives on the window thread.
-        interchange::WriteExportFile(settings::SystemFileNameBytes(path),
-                                     ExportBytes(format, contacts, heading, tableFont));
+        const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+        OnFile(target,
+               [&] { interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes); });
         lastExported_ = path;
-        return;
+        return Exported{path, contacts.size()};
     }
     // Made and written off the window thread; the file is replaced only at
     // the end, so "Отмена" leaves an existing one whole and makes none.
@@ -139,12 +149,17 @@ void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownConta
         [&](ProgressReport& report) {
             const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
             report.Step(0.5);
-            interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes, [&](std::size_t done) {
-                report.Step(0.5 +
-                            0.5 * static_cast<double>(done) / static_cast<double>(bytes.size()));
+            OnFile(target, [&] {
+                interchange::WriteExportFile(
+                    settings::SystemFileNameBytes(path), bytes, [&](std::size_t done) {
+                        report.Step(0.5 + 0.5 * static_cast<double>(done) /
+                                              static_cast<double>(bytes.size()));
+                    });
             });
         });
-    if (written) lastExported_ = path;
+    if (!written) return std::nullopt;
+    lastExported_ = path;
+    return Exported{path, contacts.size()};
 }
 
 // The file to export to, offered beside the database under its name the
@@ -169,7 +184,9 @@ QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QStri
         Dialogs::ShowError(window_,
                            QStringLiteral("Файл «%1» — база данных, открытая в программе. "
                                           "Экспорт в него заменил бы её; выберите другой файл.")
-                               .arg(QFileInfo(*chosen).fileName()));
+                               .arg(QFileInfo(*chosen).fileName()),
+                           QStringLiteral("Выберите «Фаил» → «Экспорт…» ещё раз и укажите "
+                                          "другое имя файла."));
         return {};
     }
     if (QFileInfo::exists(*chosen)) {

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <cstddef>
+#include <optional>
 
 #include "database/contact_list.h"
 #include "database/database_file.h"
@@ -37,10 +39,17 @@ public:
     // The same for a file given, not chosen: dropped or on the command line.
     bool ImportFile(db::Directory& database, const QString& path);
 
+    // What an export wrote, and where.
+    struct Exported {
+        QString path;
+        std::size_t contacts = 0;
+    };
+
     // `shown`: what the table shows now; its rows may go out instead of
-    // the whole database when they are a search result.
-    void Export(const db::DatabaseFile& database, const ShownContacts& shown,
-                const QFont& tableFont);
+    // the whole database when they are a search result. Nothing when the
+    // user cancelled.
+    std::optional<Exported> Export(const db::DatabaseFile& database, const ShownContacts& shown,
+                                   const QFont& tableFont);
     void Print(const db::DatabaseFile& database, const ShownContacts& shown,
                const QFont& tableFont);
 

@@ -6,7 +6,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
+#include <QUrl>
 #include <algorithm>
 
 #include "ui/cp1251.h"
@@ -15,7 +17,12 @@ namespace ui {
 namespace {
 
 constexpr double kMarginMm = 15;
-constexpr double kColumnGapMm = 8;
+// Narrow enough that each column is nearly half the page: a usual name and
+// number ("Иванов Иван Иванович 8 (495) 123-45-67") stand on one line in
+// the table's font.
+constexpr double kColumnGapMm = 6;
+// Between a name and the number on its line, in average characters.
+constexpr double kSpaceCharacters = 1;
 constexpr double kHeadingPoints = 9;
 // A number takes at most this share of its column beside the name; a wider
 // one goes under the name.
@@ -70,14 +77,22 @@ QFont PrintFontOf(const QFont& tableFont) {
 
 PhoneListLayout::PhoneListLayout(const db::ContactList& contacts, const QFont& tableFont,
                                  QPagedPaintDevice& device) {
-    const int dpi = device.logicalDpiX();
-    const QRectF area(QPointF(0, 0), device.pageLayout().paintRectPixels(dpi).size().toSizeF());
+    SetFonts(tableFont);
+    SetAreas(device);
+    PlaceAll(contacts, device);
+}
+
+void PhoneListLayout::SetFonts(const QFont& tableFont) {
     nameFont_ = PrintFontOf(tableFont);
     headingFont_ = nameFont_;
     headingFont_.setBold(false);
     headingFont_.setItalic(false);
     headingFont_.setPointSizeF(kHeadingPoints);
+}
 
+void PhoneListLayout::SetAreas(QPagedPaintDevice& device) {
+    const int dpi = device.logicalDpiX();
+    const QRectF area(QPointF(0, 0), device.pageLayout().paintRectPixels(dpi).size().toSizeF());
     const QFontMetricsF headingMetrics(headingFont_, &device);
     heading_ = QRectF(area.left(), area.top(), area.width(), headingMetrics.lineSpacing() * 1.6);
     const double gap = MmToPixels(kColumnGapMm, dpi);
@@ -85,37 +100,48 @@ PhoneListLayout::PhoneListLayout(const db::ContactList& contacts, const QFont& t
     const double top = heading_.bottom() + headingMetrics.lineSpacing();
     columns_[0] = QRectF(area.left(), top, columnWidth, area.bottom() - top);
     columns_[1] = columns_[0].translated(columnWidth + gap, 0);
+}
 
+// The contact's boxes with the column's top left corner at (0, 0).
+PhoneListLayout::Placed PhoneListLayout::Measure(std::size_t index, const db::ContactList& contacts,
+                                                 QPagedPaintDevice& device) const {
+    const QString name = FromCp1251Start(contacts.name(index));
+    const QString phone = PrintedPhone(FromCp1251Start(contacts.phone(index)));
     const QFontMetricsF metrics(nameFont_, &device);
-    const double space = metrics.averageCharWidth() * 1.5;
-    const double entryGap = metrics.lineSpacing() * 0.3;
+    const double columnWidth = columns_[0].width();
+    const double space = metrics.averageCharWidth() * kSpaceCharacters;
+    const double phoneWidth = metrics.horizontalAdvance(phone);
+    const double line = metrics.lineSpacing();
 
+    Placed placed{index, {}, {}};
+    const Wrapped whole = Wrap(name, nameFont_, &device, columnWidth);
+    const Wrapped wrappedPhone = Wrap(phone, nameFont_, &device, columnWidth);
+    const double besideWidth = columnWidth - phoneWidth - space;
+    const bool oneLine = whole.lines.size() == 1 && metrics.horizontalAdvance(name) <= besideWidth;
+    if (oneLine || phoneWidth + space <= columnWidth * kPhoneShare) {
+        const Wrapped beside = Wrap(name, nameFont_, &device, besideWidth);
+        // Beside the name when that costs the name no line of its own:
+        // always so when both fit on one line.
+        if (beside.lines.size() < whole.lines.size() + wrappedPhone.lines.size()) {
+            placed.name = QRectF(0, 0, besideWidth, beside.height);
+            placed.phone = QRectF(columnWidth - phoneWidth, 0, phoneWidth, line);
+            return placed;
+        }
+    }
+    placed.name = QRectF(0, 0, columnWidth, whole.height);
+    const double width = std::min(phoneWidth, columnWidth);
+    placed.phone = QRectF(columnWidth - width, whole.height, width, wrappedPhone.height);
+    return placed;
+}
+
+void PhoneListLayout::PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device) {
+    const double entryGap = QFontMetricsF(nameFont_, &device).lineSpacing() * 0.3;
     pages_.emplace_back();
     int column = 0;
     double y = columns_[0].top();
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QString name = FromCp1251Start(contacts.name(i));
-        const QString phone = FromCp1251Start(contacts.phone(i));
-        const double phoneWidth = metrics.horizontalAdvance(phone);
-        const bool beside = phoneWidth + space <= columnWidth * kPhoneShare;
-
-        Placed placed{i, {}, {}};
-        double height = 0;
-        if (beside) {
-            const Wrapped wrappedName =
-                Wrap(name, nameFont_, &device, columnWidth - phoneWidth - space);
-            placed.name = QRectF(0, 0, columnWidth - phoneWidth - space, wrappedName.height);
-            placed.phone = QRectF(columnWidth - phoneWidth, 0, phoneWidth, metrics.lineSpacing());
-            height = std::max(wrappedName.height, metrics.lineSpacing());
-        } else {
-            const Wrapped wrappedName = Wrap(name, nameFont_, &device, columnWidth);
-            const Wrapped wrappedPhone = Wrap(phone, nameFont_, &device, columnWidth);
-            placed.name = QRectF(0, 0, columnWidth, wrappedName.height);
-            const double width = std::min(phoneWidth, columnWidth);
-            placed.phone =
-                QRectF(columnWidth - width, wrappedName.height, width, wrappedPhone.height);
-            height = wrappedName.height + wrappedPhone.height;
-        }
+        Placed placed = Measure(i, contacts, device);
+        const double height = placed.name.united(placed.phone).height();
         // A contact that does not fit below the last one starts the next
         // column, or the next page; only one taller than a whole column
         // stands alone at a column's top.
@@ -132,6 +158,25 @@ PhoneListLayout::PhoneListLayout(const db::ContactList& contacts, const QFont& t
         pages_.back().entries.push_back(placed);
         y += height + entryGap;
     }
+}
+
+QString PrintedPhone(const QString& phone) {
+    static const QRegularExpression kScheme(QStringLiteral("^\\s*tel:"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kExtension(QStringLiteral(";ext=([^;]*)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const bool uri = kScheme.match(phone).hasMatch();
+    if (!uri && !kExtension.match(phone).hasMatch()) return phone;
+    QString number = phone;
+    number.remove(kScheme);
+    const QRegularExpressionMatch extension = kExtension.match(number);
+    // What stands after the number's first ";" are the URI's parameters:
+    // the extension is shown, the others (phone-context, isub) are not.
+    number = number.left(number.indexOf(QLatin1Char(';'))).trimmed();
+    if (extension.hasMatch() && !extension.captured(1).isEmpty())
+        number +=
+            QStringLiteral(" доб. ") + QUrl::fromPercentEncoding(extension.captured(1).toUtf8());
+    return number;
 }
 
 int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
@@ -161,7 +206,7 @@ int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
         for (const PhoneListLayout::Placed& placed :
              layout.pages()[static_cast<std::size_t>(p)].entries) {
             const QString name = FromCp1251Start(contacts.name(placed.contact));
-            const QString phone = FromCp1251Start(contacts.phone(placed.contact));
+            const QString phone = PrintedPhone(FromCp1251Start(contacts.phone(placed.contact)));
             double y = placed.name.top();
             for (const QString& line :
                  Wrap(name, layout.nameFont(), &device, placed.name.width()).lines) {

@@ -1,9 +1,13 @@
 // The printed phone list: A4 portrait, two columns of contacts per page in
 // the order given (the table's), every page headed with the database's file
-// name, the date and "стр. N из M". Names are set in the table's font and
-// wrap within their column; a number is never cut: it stands whole beside
-// the name's first line, or under the name when it is too wide for that,
-// and no contact is split between columns or pages. Of a field longer than
+// name, the date and "стр. N из M". The two columns share the page's width
+// with a narrow gap, so that a usual name and number stand on one line.
+// Names are set in the table's font and wrap within their column; a number
+// is never cut: it stands on the name's line when both fit, beside the
+// wrapped name's first line when that costs the name no line, or else
+// under the name, right-aligned; no contact is split between columns or
+// pages. A number written as a tel: URI prints as a number ("доб. 102" for
+// its extension). Of a field longer than
 // kShownCharacters (cp1251.h) its start is printed with an ellipsis, so that
 // one huge field cannot take a page count or a layout without bound.
 //
@@ -53,6 +57,15 @@ public:
     QFont headingFont() const { return headingFont_; }
 
 private:
+    // The steps of laying out: the fonts from the table's, the heading and
+    // the columns on the page, where each contact goes in its column, and
+    // the columns and pages the contacts fill in turn.
+    void SetFonts(const QFont& tableFont);
+    void SetAreas(QPagedPaintDevice& device);
+    Placed Measure(std::size_t index, const db::ContactList& contacts,
+                   QPagedPaintDevice& device) const;
+    void PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device);
+
     std::vector<Page> pages_;
     QRectF heading_;
     QRectF columns_[2];
@@ -78,5 +91,9 @@ QByteArray PhoneListPdf(const db::ContactList& contacts, const PhoneListHeading&
 
 // "стр. 2 из 5"
 QString PageNumberText(int page, int pages);
+
+// A number as it prints: a tel: URI ("tel:+7-495-123-45-67;ext=102") as the
+// number it names, its extension as "доб. 102"; any other text unchanged.
+QString PrintedPhone(const QString& phone);
 
 }  // namespace ui

@@ -21,7 +21,7 @@ struct ProgramWindows {
     // the error box and the program goes on with the database it had.
     void OpenArguments(const QStringList& arguments) {
         if (arguments.size() > 1)
-            RunReportingErrors(&form1, [&] { form1.OpenFile(arguments.at(1)); });
+            RunReportingErrors(&form1, [&] { form1.OpenDatabase(arguments.at(1)); });
     }
 
     // The main window lists the database as it is made; any error of its

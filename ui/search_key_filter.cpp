@@ -36,6 +36,26 @@ SearchKey ClassifyCharacter(QChar ch) {
     return {SearchKey::Kind::Character, *byte};
 }
 
+// The character a key with this code puts into the box; Enter and Escape
+// put none, so that the text they were searched with is never the box's.
+QChar CharacterOf(const QKeyEvent& event, unsigned char code) {
+    if (code == kEnter) return QChar(u'\r');
+    if (code == kEscape) return QChar(0x1B);
+    return event.text().isEmpty() ? QChar() : event.text().front();
+}
+
+// Whether `after` is `before` with characters taken away and none put in.
+bool OnlyRemoved(const QString& before, const QString& after) {
+    if (after.size() >= before.size()) return false;
+    qsizetype prefix = 0;
+    while (prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    return prefix + suffix == after.size();
+}
+
 }  // namespace
 
 SearchKey ClassifySearchKey(const QKeyEvent& event) {
@@ -60,9 +80,41 @@ SearchKey ClassifySearchKey(const QKeyEvent& event) {
     return ClassifyCharacter(text.front());
 }
 
-SearchKeyFilter::SearchKeyFilter(QLineEdit* box, std::function<bool(unsigned char)> search)
-    : QObject(box), box_(box), search_(std::move(search)) {
+SearchKeyFilter::SearchKeyFilter(QLineEdit* box, std::function<bool(unsigned char)> search,
+                                 Follow follow)
+    : QObject(box),
+      box_(box),
+      search_(std::move(search)),
+      follow_(std::move(follow)),
+      previous_(box->text()),
+      current_(box->text()),
+      shown_(box->text()) {
     box_->installEventFilter(this);
+    if (!follow_) return;
+    // Every change passes through here first, the program's own too; only
+    // the user's edits are followed.
+    connect(box_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        previous_ = current_;
+        current_ = text;
+    });
+    connect(box_, &QLineEdit::textEdited, this, &SearchKeyFilter::TextEdited);
+}
+
+bool SearchKeyFilter::Search(unsigned char code, QChar character) {
+    const QString before = box_->text();
+    if (!search_(code)) return false;
+    // The text the search was for: Backspace takes the last character off,
+    // any other key puts its character at the end.
+    if (code == kBackspace)
+        shown_ = before.size() <= 1 ? QString(u""_qs) : before.chopped(1);
+    else
+        shown_ = before + character;
+    return true;
+}
+
+void SearchKeyFilter::TextEdited(const QString& text) {
+    if (!shown_.isNull() && text == shown_) return;
+    shown_ = follow_(text, OnlyRemoved(previous_, text)) ? text : QString();
 }
 
 bool SearchKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -82,7 +134,7 @@ bool SearchKeyFilter::eventFilter(QObject* watched, QEvent* event) {
             case SearchKey::Kind::Dropped:
                 return true;
             case SearchKey::Kind::Character:
-                return !search_(what.code);
+                return !Search(what.code, CharacterOf(*key, what.code));
         }
     }
     if (event->type() == QEvent::InputMethod) {
@@ -100,7 +152,7 @@ void SearchKeyFilter::TypeEach(const QString& text) {
     for (const QChar ch : text) {
         const SearchKey what = ClassifyCharacter(ch);
         if (what.kind != SearchKey::Kind::Character) continue;
-        if (!search_(what.code)) return;
+        if (!Search(what.code, ch)) return;
         box_->insert(QString(ch));
     }
 }

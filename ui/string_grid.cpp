@@ -1,13 +1,16 @@
 #include "ui/string_grid.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "database/contact_list.h"
@@ -77,6 +80,28 @@ protected:
 private:
     int height_ = kHeaderHeight;
 };
+
+// The style's colour of alternate rows is often a shade of the base too
+// faint to tell apart (#f7f7f7 on white); below this step of lightness a
+// tint of the highlight colour takes its place, seen on light and dark
+// palettes alike.
+constexpr int kVisibleLightnessStep = 12;
+constexpr double kAlternateTint = 0.14;
+
+void MakeAlternateRowsVisible(QWidget* view) {
+    QPalette palette = view->palette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor alternate = palette.color(QPalette::AlternateBase);
+    if (std::abs(base.lightness() - alternate.lightness()) >= kVisibleLightnessStep) return;
+    const QColor tint = palette.color(QPalette::Highlight);
+    const auto mix = [](int from, int to) {
+        return static_cast<int>(from + (to - from) * kAlternateTint + 0.5);
+    };
+    palette.setColor(QPalette::AlternateBase,
+                     QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+                            mix(base.blue(), tint.blue())));
+    view->setPalette(palette);
+}
 
 // The body cells: the number column in the button-face colour, data cells in
 // the window colour, the selected range highlighted except the current cell
@@ -157,6 +182,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new GridMod
     setTextElideMode(Qt::ElideNone);
     setShowGrid(true);
     setCornerButtonEnabled(false);
+    MakeAlternateRowsVisible(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName(QStringLiteral("Таблица контактов"));

@@ -143,4 +143,13 @@ void InstallPopupAccessibility() {
     (void)installed;
 }
 
+void TakeRightClick(StringGrid* grid, const QPoint& pos) {
+    const QModelIndex index = grid->indexAt(pos);
+    if (!index.isValid() || index.column() == 0) return;
+    const int row = index.row() + 1;
+    const bool inRange = grid->SelectionBottom() > grid->SelectionTop() &&
+                         row >= grid->SelectionTop() && row <= grid->SelectionBottom();
+    if (!inRange) grid->SetCurrentCell(index.column(), row);
+}
+
 }  // namespace ui

@@ -2,6 +2,7 @@
 #pragma once
 
 class QMenu;
+class QPoint;
 
 namespace ui {
 
@@ -16,5 +17,11 @@ void OpenPopupFromKeyboard(StringGrid* grid, QMenu* menu);
 // leaves them out, so a screen reader walking the tree never finds them.
 // Call before assistive technology first asks for the application.
 void InstallPopupAccessibility();
+
+// A right click at `pos` in the table's viewport: the data cell there
+// becomes current as by a left click (the selection handler runs), unless
+// the click falls inside a selected range of several rows, which stays for
+// the menu to act on.
+void TakeRightClick(StringGrid* grid, const QPoint& pos);
 
 }  // namespace ui

@@ -47,7 +47,8 @@ void UndoCommands::ShowStep(const db::ChangeResult& result, const QString& nothi
     listChanged_();
     databaseChanged_();
     if (result.outcome == db::ChangeResult::Outcome::Refused) {
-        Dialogs::ShowError(window_, refusal);
+        Dialogs::ShowError(window_, refusal,
+                           QStringLiteral("Если изменение ещё нужно, внесите его заново."));
         return;
     }
     // The row where the step changed the list, or the last one when it

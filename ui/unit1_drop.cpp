@@ -34,6 +34,6 @@ void TForm1::dropEvent(QDropEvent* event) {
     // After the drop has ended: the file manager that dragged the file is
     // not kept waiting while the preview asks its questions.
     QTimer::singleShot(0, this, [this, path, database] {
-        RunEvent([&] { database ? OpenFile(path) : ImportFile(path); });
+        RunEvent([&] { database ? OpenDatabase(path) : ImportFile(path); });
     });
 }

@@ -10,6 +10,7 @@
 #include "settings/table_view_settings.h"
 #include "ui/database_info_window.h"
 #include "ui/database_names.h"
+#include "ui/database_subject.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
 #include "ui/status_note.h"
@@ -58,7 +59,8 @@ ViewCommands::ViewCommands(QWidget* window, StringGrid* grid, StatusNote* note,
 }
 
 bool ViewCommands::RunEvent(const std::function<void()>& handler) {
-    return RunReportingErrors(window_, handler);
+    return RunReportingErrors(window_, handler,
+                              [this] { return DatabaseSubject(directory_.File()); });
 }
 
 void ViewCommands::RememberColumns() {
@@ -83,7 +85,9 @@ void ViewCommands::ChooseFont() {
     // also what comes back then.
     if (!FontFromText(text)) {
         Dialogs::ShowError(window_,
-                           QStringLiteral("Шрифт слишком мал или слишком велик для таблицы."));
+                           QStringLiteral("Шрифт слишком мал или слишком велик для таблицы."),
+                           QStringLiteral("Выберите «Вид» → «Шрифт» ещё раз и возьмите "
+                                          "шрифт обычного размера."));
         return;
     }
     settings::WriteTableFont(text);
@@ -154,7 +158,9 @@ void ViewCommands::OpenDatabaseFolder() {
         QDir::toNativeSeparators(QFileInfo(DatabasePath(directory_.File())).absolutePath());
     if (!Dialogs::OpenFolder(databaseInfo_, folder)) {
         Dialogs::ShowError(databaseInfo_,
-                           QStringLiteral("Не удалось открыть папку %1.").arg(folder));
+                           QStringLiteral("Не удалось открыть папку %1.").arg(folder),
+                           QStringLiteral("Откройте её в файловом менеджере сами: путь "
+                                          "можно выделить и скопировать в этом окне."));
     }
 }
 

@@ -57,8 +57,8 @@ people=(
 )
 
 # "name<TAB>number" lines: departments with their inner numbers, people with
-# theirs, some with a city number and one number too wide to stand beside
-# its name.
+# theirs, some with a city number, one number too wide to stand beside its
+# name and one tel: URI.
 {
   i=0
   for d in "${departments[@]}"; do
@@ -66,6 +66,8 @@ people=(
     printf '%s\t2-%02d-%02d\n' "$d" $((10 + i)) $(((i * 37) % 100))
   done
   printf '%s\t%s\n' "Горячая линия" "8 (800) 200-00-00, доб. 1234 (в рабочие часы)"
+  # As a vCard 4.0 file brings it in: a tel: URI with an extension.
+  printf '%s\t%s\n' "Бюро пропусков" "tel:+7-495-600-10-10;ext=102"
   i=0
   for p in "${people[@]}"; do
     i=$((i + 1))

@@ -13,7 +13,7 @@ for n in 2 3 4; do
   case $n in  # client size and position: outer size less 8 x 32
     2) geometry=451x243+192+107 ;;
     3) geometry=528x238+192+115 ;;
-    4) geometry=371x130+328+260 ;;
+    4) geometry=620x468+328+260 ;;
   esac
   xvfb-run -a -s "-screen 0 800x600x24" bash -c "
     '$show' $n --quit-after=5000 & pid=\$!

@@ -1,15 +1,22 @@
 // Shows the main window on the remembered database, then chooses the menu
 // entries named on the command line (N4, N12, N13, ...), opens the table's
 // pop-up menu from the keyboard ("popup"), starts an edit of the third
-// row's name and types into it ("edit"), or types a search into
-// the name search box ("search"), so that what they show can be looked at
+// row's name and types into it ("edit"), types a search into
+// the name search box ("search"), or makes a database "новая.dat" in the
+// folder of the remembered one through "Создать" and its window ("create"),
+// so that what they show can be looked at
 // on a display or photographed under a virtual one. Quits after the given
 // number of milliseconds (--quit-after=N) or when closed.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
+#include "settings/file_name_bytes.h"
 #include "ui/Unit1.h"
 #include "ui/application_setup.h"
 #include "ui/program_windows.h"
@@ -61,6 +68,17 @@ int main(int argc, char** argv) {
                 auto* editor = grid->findChild<QWidget*>(QStringLiteral("NameCellEditor"));
                 press(editor, Qt::Key_End);
                 type(editor, QStringLiteral(" №2"));
+            } else if (command == QLatin1String("create")) {
+                form1.findChild<QAction*>(QStringLiteral("N2"))->trigger();
+                TForm3& form3 = windows.form3;
+                const QString folder =
+                    QFileInfo(settings::FileNameFromBytes(form1.DatabaseFile().path()))
+                        .absolutePath();
+                form3.findChild<QLineEdit*>(QStringLiteral("Edit1"))
+                    ->setText(QStringLiteral("новая"));
+                form3.findChild<QLineEdit*>(QStringLiteral("Edit2"))
+                    ->setText(QDir::toNativeSeparators(folder));
+                form3.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
             } else if (command == QLatin1String("search")) {
                 auto* box = form1.findChild<QWidget*>(QStringLiteral("Edit5"));
                 box->setFocus();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 
 #include "tests/ui/pdf_reading.h"
 #include "ui/cp1251.h"
+#include "ui/font_substitutions.h"
 #include "ui/phone_list_printer.h"
 #include "ui/window_parts.h"
 
@@ -84,6 +87,68 @@ TEST(PhoneListLayoutTest, TwoColumnsInOrderEveryEntryWholeInsideItsColumn) {
     const auto& first = layout.pages().front().entries;
     EXPECT_GE(first[4].phone.top(), first[4].name.bottom() - 0.01);
     EXPECT_LT(first[0].phone.top(), first[0].name.bottom());
+}
+
+// The columns use the page: a usual name and number share one line at the
+// table's own font; a number that does not fit there goes under its name,
+// right-aligned, and the name keeps the column's width.
+TEST(PhoneListLayoutTest, AUsualContactStandsOnOneLineAndAWideNumberUnderItsName) {
+    // The families the program stands in for the table's, as at its start.
+    ui::RegisterFontSubstitutions();
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("x.pdf")));
+    writer.setResolution(600);
+    ui::SetPhoneListPage(writer);
+    db::ContactList contacts;
+    contacts.push_back(ui::ToCp1251(QStringLiteral("Иванов Иван Иванович")),
+                       ui::ToCp1251(QStringLiteral("8 (495) 123-45-67")));
+    contacts.push_back(ui::ToCp1251(QStringLiteral("Медведева Вера Константиновна")),
+                       ui::ToCp1251(QStringLiteral("+7 (926) 375-75-75")));
+    const ui::PhoneListLayout layout(contacts, TableFont(), writer);
+    const double page = writer.pageLayout().paintRectPixels(writer.resolution()).width();
+    EXPECT_GT(layout.column(0).width(), page * 0.48);
+
+    const double line = QFontMetricsF(layout.nameFont(), &writer).lineSpacing();
+    const auto& entries = layout.pages().front().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NEAR(entries[0].name.height(), line, 0.01);
+    EXPECT_EQ(entries[0].phone.top(), entries[0].name.top());
+    EXPECT_NEAR(entries[0].phone.right(), layout.column(0).right(), 0.01);
+
+    EXPECT_GE(entries[1].phone.top(), entries[1].name.bottom() - 0.01);
+    EXPECT_NEAR(entries[1].name.width(), layout.column(0).width(), 0.01);
+    EXPECT_NEAR(entries[1].phone.right(), layout.column(0).right(), 0.01);
+}
+
+TEST(PhoneListLayoutTest, ATelUriPrintsAsItsNumberWithTheExtension) {
+    const struct {
+        const char* stored;
+        const char* printed;
+    } cases[] = {
+        {"tel:+7-495-123-45-67;ext=102", "+7-495-123-45-67 доб. 102"},
+        {"TEL:+7-495-123-45-67", "+7-495-123-45-67"},
+        {"+7-495-123-45-67;ext=5", "+7-495-123-45-67 доб. 5"},
+        {"tel:1234;phone-context=example.com;ext=7", "1234 доб. 7"},
+        {"2-22-22", "2-22-22"},
+        {"доб. 3; 2-22-22", "доб. 3; 2-22-22"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::PrintedPhone(QString::fromUtf8(c.stored)), QString::fromUtf8(c.printed))
+            << c.stored;
+    }
+    // And so in the PDF a reader gets.
+    QTemporaryDir dir;
+    db::ContactList contacts;
+    contacts.push_back(ui::ToCp1251(QStringLiteral("Приёмная")), "tel:+7-495-123-45-67;ext=102");
+    const QString pdf = dir.filePath(QStringLiteral("tel.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ui::PhoneListPdf(contacts, kHeading, TableFont()));
+    file.close();
+    const QString text =
+        pdf_reading::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("+7-495-123-45-67 доб. 102"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ext="))) << text.toStdString();
 }
 
 TEST(PhoneListPdfTest, EveryContactOnceEveryPageHeadedAndNumbered) {

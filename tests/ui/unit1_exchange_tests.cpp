@@ -31,6 +31,7 @@
 #include "tests/ui/unit1_fixture.h"
 #include "ui/program_windows.h"
 #include "ui/progress_run.h"
+#include "ui/status_note.h"
 
 namespace unit1_test {
 namespace {
@@ -741,6 +742,49 @@ TEST_F(ExchangeTest, TheDatabaseInUseIsNeverAnExportTarget) {
     EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::Question).empty());
     EXPECT_EQ(ReadFile(path_), before);
     ExpectRows(Example(), 14);
+}
+
+// After an export the note says what went where and opens its folder.
+TEST_F(ExchangeTest, TheNoteAfterAnExportNamesTheFileAndOpensItsFolder) {
+    const QString target = PathOf(QStringLiteral("список.vcf"));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("vCard"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    auto* note = Find<ui::StatusNote>("StatusNote");
+    ASSERT_TRUE(note->isVisible());
+    const QString folder = QDir::toNativeSeparators(dir_.path());
+    EXPECT_EQ(note->currentMessage(),
+              QStringLiteral("Экспорт: 4 контакта(ов) записано в файл «список.vcf» в папке «%1».")
+                  .arg(folder));
+    ASSERT_EQ(note->actionButton()->text(), QStringLiteral("Открыть папку"));
+    ui::Dialogs::ClearHistory();
+    QTest::mouseClick(note->actionButton(), Qt::LeftButton);
+    const auto opened = ShownOf(ui::Dialogs::Kind::OpenFolder);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].folder, folder);
+    EXPECT_FALSE(note->isVisible());
+}
+
+// The box says which folder is missing, not only that a name is wrong.
+TEST_F(ExchangeTest, AMissingExportFolderIsNamed) {
+    const QString folder = PathOf(QStringLiteral("нет"));
+    const QString target = folder + QStringLiteral("/out.csv");
+    PrimeWindow([](QDialog&) {}, "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    Choose("N22");
+    EXPECT_EQ(Errors(), Only(QStringLiteral("Invalid filename.")));
+    const auto errors = ShownOf(ui::Dialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].informativeText,
+              QStringLiteral("Папка «%1» не существует, поэтому файл экспорта «%2» недоступен. "
+                             "Выберите для экспорта другую папку или другое имя файла.")
+                  .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(target)));
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {

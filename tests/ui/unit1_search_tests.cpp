@@ -1,5 +1,9 @@
 // The exact search of "Поиск" and the as-you-type search of the two search
 // boxes, driven by real key presses.
+#include <QApplication>
+#include <QClipboard>
+#include <functional>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -71,9 +75,9 @@ TEST_F(SearchTest, WorkedExampleKeyByKey) {
     EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
 }
 
-// The search text is the box text before the key with the key's effect
-// taken at its end, wherever the caret is and whatever is selected.
-TEST_F(SearchTest, SearchTextIgnoresCaretAndSelection) {
+// With the caret inside the text or part of it selected, the key searches
+// as it always did, and the table then follows the text the box holds.
+TEST_F(SearchTest, ResultFollowsTheBoxWhereverTheCaretAndSelectionAre) {
     struct Case {
         QString before;
         int caret;
@@ -81,14 +85,17 @@ TEST_F(SearchTest, SearchTextIgnoresCaretAndSelection) {
         QChar key;     // '\b' is Backspace
         QString boxAfter;
         Rows rows;
+        int found;
     };
     const Case cases[] = {
-        // Searches "бу"; the box deletes the first letter.
-        {QStringLiteral("бух"), 1, 0, QChar('\b'), QStringLiteral("ух"), Pick({2})},
-        // Searches "гара"; the box replaces the selection.
-        {QStringLiteral("гар"), 0, 3, QChar(u'а'), QStringLiteral("а"), Pick({3})},
-        // Searches "клад" (case-free); the box puts "д" at the start.
-        {QStringLiteral("КЛА"), 0, 0, QChar(u'д'), QStringLiteral("дКЛА"), Pick({4})},
+        // The box deletes the first letter: the result is that of "ух".
+        {QStringLiteral("бух"), 1, 0, QChar('\b'), QStringLiteral("ух"), Pick({2}), 1},
+        // The box replaces the selection: the result is that of "а".
+        {QStringLiteral("гар"), 0, 3, QChar(u'а'), QStringLiteral("а"), Pick({1, 2, 3, 4}), 4},
+        // The box puts "д" at the start: nothing holds "дКЛА".
+        {QStringLiteral("КЛА"), 0, 0, QChar(u'д'), QStringLiteral("дКЛА"), Pick({}), 0},
+        // All selected and deleted: an empty box over the whole list.
+        {QStringLiteral("бух"), 0, 3, QChar('\b'), QString(), Example(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before.toStdString());
@@ -102,7 +109,88 @@ TEST_F(SearchTest, SearchTextIgnoresCaretAndSelection) {
             Type(box, c.key);
         EXPECT_EQ(box->text(), c.boxAfter);
         ExpectRows(c.rows, 14);
+        EXPECT_EQ(Label("Label6")->text(), Found(c.found));
     }
+}
+
+// Changes without a character key: paste (Ctrl+V, Shift+Insert), cut
+// (Ctrl+X), the Delete key and the box's own undo each leave the table
+// showing the result for the text in the box. Names compare case-free.
+TEST_F(SearchTest, PasteCutDeleteAndUndoLeaveTheTableMatchingTheBox) {
+    QLineEdit* box = Edit("Edit5");
+    box->setFocus();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString boxAfter;
+        Rows rows;
+    };
+    const Step steps[] = {
+        {"Ctrl+V",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("ГАР"));
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         },
+         QStringLiteral("ГАР"), Pick({3})},
+        {"Home, Delete",
+         [&] {
+             QTest::keyClick(box, Qt::Key_Home);
+             QTest::keyClick(box, Qt::Key_Delete);
+         },
+         QStringLiteral("АР"), Pick({3})},
+        {"Ctrl+Z", [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); },
+         QStringLiteral("ГАР"), Pick({3})},
+        {"Ctrl+A, Ctrl+X",
+         [&] {
+             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+         },
+         QString(), Example()},
+        {"Shift+Insert",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("лад"));
+             QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         QStringLiteral("лад"), Pick({4})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(box->text(), step.boxAfter);
+        ExpectRows(step.rows, 14);
+        const int found = step.boxAfter.isEmpty() ? 0 : static_cast<int>(step.rows.size());
+        EXPECT_EQ(Label("Label6")->text(), Found(found));
+    }
+    // Nothing searched changed the file.
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(Example()));
+}
+
+// In the phone box characters that went in compare exactly, as a typed one
+// does, and a change that only took characters away case-free, as
+// Backspace does.
+TEST_F(SearchTest, PhoneBoxFollowsWithTheComparisonOfTypingOrBackspace) {
+    const Rows lettered = {{QStringLiteral("Касса"), QStringLiteral("ДОБ 12")},
+                           {QStringLiteral("Склад"), QStringLiteral("доб 34")}};
+    WriteFile(path_, DatabaseBytes(lettered));
+    QLineEdit* box = Edit("Edit6");
+    box->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("доб x"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    ExpectRows({}, 14);
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::keyClick(box, Qt::Key_Delete);  // "добx": nothing either way
+    ExpectRows({}, 14);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::keyClick(box, Qt::Key_Delete);  // "доб", case-free
+    EXPECT_EQ(box->text(), QStringLiteral("доб"));
+    ExpectRows(lettered, 14);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("ДО"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);  // "ДО" pasted: exact
+    ExpectRows({lettered[0]}, 14);
+    EXPECT_EQ(Label("Label6")->text(), Found(1));
 }
 
 // Enter and Escape are characters of the search text, so they find nothing

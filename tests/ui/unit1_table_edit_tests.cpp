@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "tests/ui/unit1_fixture.h"
+#include "ui/deletion_details.h"
+#include "ui/row_mark.h"
 
 namespace unit1_test {
 namespace {
@@ -645,6 +647,114 @@ TEST_F(FoundTextTest, FoundPartOfEachPhoneIsMarkedAndAnyWriteEndsIt) {
     // The exact search lists without marks.
     Click("BitBtn3");
     for (int row = 1; row <= 3; ++row) EXPECT_TRUE(MarkedColumns(2, row).empty()) << row;
+}
+
+// A right click on another row, then "Удалить" from the menu: that row's
+// contact goes, and the question named it.
+TEST_F(TableEditTest, ARightClickOnAnotherRowThenDeleteDeletesThatRow) {
+    StartOn(Example());
+    ClickCell(1, 1);
+    ui::StringGrid* grid = Grid();
+    const QPoint at = grid->visualRect(grid->model()->index(2, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    auto* popup = Find<QMenu>("PopupMenu1");
+    ASSERT_TRUE(popup->isVisible());
+    popup->hide();
+    ExpectCurrent(1, 3);
+    EXPECT_EQ(Edit("Edit3")->text(), Example()[2].name);
+    EXPECT_EQ(Edit("Edit4")->text(), Example()[2].phone);
+
+    ui::Dialogs::ClearHistory();
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+    Choose("N18");
+    ASSERT_EQ(ui::Dialogs::History().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::History()[0].text, QStringLiteral("Подтвердите удаление"));
+    EXPECT_EQ(ui::Dialogs::History()[0].informativeText,
+              QStringLiteral("Будет удалён контакт «Гараж», номер 5-40-12."));
+    ExpectDatabase({Example()[0], Example()[1], Example()[3]});
+}
+
+// Inside a range of several rows a right click keeps the range, and the
+// question counts what goes and names the first few.
+TEST_F(TableEditTest, ARightClickInsideARangeKeepsItAndTheQuestionCountsIt) {
+    const Rows six = Numbered(6);
+    StartOn(six);
+    ClickCell(1, 1);
+    ShiftClickCell(1, 5);
+    ui::StringGrid* grid = Grid();
+    const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    Find<QMenu>("PopupMenu1")->hide();
+    EXPECT_EQ(grid->SelectionTop(), 1);
+    EXPECT_EQ(grid->SelectionBottom(), 5);
+    ExpectCurrent(1, 1);
+
+    ui::Dialogs::ClearHistory();
+    ui::Dialogs::PrimeAnswer(QMessageBox::No);
+    Choose("N18");
+    ASSERT_EQ(ui::Dialogs::History().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::History()[0].informativeText,
+              QStringLiteral("Будут удалены 5 контактов: «Контакт 01», «Контакт 02», «Контакт 03» "
+                             "и ещё 2."));
+    ExpectDatabase(six);
+}
+
+TEST(DeletionDetails, CountsInRussian) {
+    const struct {
+        std::size_t count;
+        const char* word;
+    } cases[] = {{1, "контакт"},     {2, "контакта"},    {4, "контакта"}, {5, "контактов"},
+                 {11, "контактов"},  {12, "контактов"},  {21, "контакт"}, {22, "контакта"},
+                 {111, "контактов"}, {1000, "контактов"}};
+    for (const auto& c : cases) EXPECT_EQ(ui::ContactsWord(c.count), QString::fromUtf8(c.word));
+    EXPECT_EQ(ui::DeletionDetails({{"", ""}}),
+              QStringLiteral("Будет удалён контакт без названия, без номера."));
+}
+
+// The added contact's row is scrolled into view and marked; the current
+// cell and the boxes stay as the listing leaves them.
+TEST_F(TableEditTest, TheAddedContactsRowIsShownAndMarked) {
+    StartOn(Numbered(60));
+    ClickCell(1, 2);
+    const QString edit3 = Edit("Edit3")->text();
+    Edit("Edit1")->setText(QStringLiteral("Яблоко"));
+    Edit("Edit2")->setText(QStringLiteral("9-99-99"));
+    Click("BitBtn1");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    ui::StringGrid* grid = Grid();
+    ASSERT_EQ(Cell(1, 61), QStringLiteral("Яблоко"));
+    const QRect row = grid->visualRect(grid->model()->index(60, 1));
+    EXPECT_TRUE(grid->viewport()->rect().contains(row)) << "row 61 out of sight";
+    auto* mark = grid->viewport()->findChild<QFrame*>(QStringLiteral("RowMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->geometry().top(), row.top());
+    ExpectCurrent(1, 2);
+    EXPECT_EQ(Edit("Edit3")->text(), edit3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        grid->viewport()->findChild<QFrame*>(QStringLiteral("RowMark")) == nullptr,
+        ui::kRowMarkMs + 2000);
+}
+
+// Enter in either box of the new contact presses "Добавить".
+TEST_F(TableEditTest, EnterInTheNewContactsBoxesAdds) {
+    StartOn(Example());
+    Rows all = Example();
+    for (const char* box : {"Edit1", "Edit2"}) {
+        SCOPED_TRACE(box);
+        Edit("Edit1")->setText(QStringLiteral("Цех %1").arg(QString::fromLatin1(box)));
+        Edit(box)->setFocus();
+        QTest::keyClick(Edit(box), Qt::Key_Return);
+        all.push_back({Edit("Edit1")->text(), Edit("Edit2")->text()});
+        EXPECT_EQ(ReadFile(path_), DatabaseBytes(all));
+    }
+    // The keypad's Enter too.
+    Edit("Edit1")->setText(QStringLiteral("Цех Z"));
+    QTest::keyClick(Edit("Edit1"), Qt::Key_Enter, Qt::KeypadModifier);
+    all.push_back({QStringLiteral("Цех Z"), Edit("Edit2")->text()});
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(all));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ add_executable(ui_unit1_tests
   unit1_keyboard_tests.cpp
   unit1_undo_tests.cpp
   unit1_error_box_tests.cpp
+  unit1_notes_tests.cpp
+  unit1_window_fill_tests.cpp
   unit1_sharing_tests.cpp
   unit1_file_dialog_tests.cpp
   unit1_change_note_tests.cpp

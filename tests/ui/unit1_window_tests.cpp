@@ -263,9 +263,12 @@ TEST_F(WindowTest, RightClickOnTheTableOpensItsMenu) {
     QApplication::sendEvent(grid->viewport(), &event);
     EXPECT_TRUE(popup->isVisible());
     popup->hide();
-    // A right click is not a selection: the current cell stays where it was.
-    EXPECT_EQ(grid->CurrentRow(), 1);
-    EXPECT_EQ(Edit("Edit3")->text(), QString());
+    // The menu acts on the row it was opened on: that cell became current
+    // as by a left click, and the boxes follow it.
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    EXPECT_EQ(grid->CurrentColumn(), 1);
+    EXPECT_EQ(Edit("Edit3")->text(), Cell(1, 2));
+    EXPECT_EQ(Edit("Edit4")->text(), Cell(2, 2));
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTheirOrderAndNothingElse) {

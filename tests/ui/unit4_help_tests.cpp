@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -32,7 +33,8 @@ protected:
 TEST_F(HelpWindow, CaptionPlaceTextsAndFonts) {
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Помощь"));
     EXPECT_EQ(form_->pos(), QPoint(328, 260));
-    EXPECT_EQ(form_->size(), QSize(379 - 8, 162 - 32));
+    // Larger than the two lines need, for the guide below them.
+    EXPECT_EQ(form_->size(), QSize(628 - 8, 500 - 32));
     EXPECT_FALSE(form_->testAttribute(Qt::WA_QuitOnClose));
 
     struct Text {
@@ -73,6 +75,28 @@ TEST_F(HelpWindow, CaptionPlaceTextsAndFonts) {
     EXPECT_FALSE(button->autoDefault());
     EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(button->font().pixelSize(), 11);
+}
+
+// Below the two lines and the button, a guide to every task, with the keys
+// and the database window; it follows the window's size.
+TEST_F(HelpWindow, AGuideStandsBelowTheTextsAndGrowsWithTheWindow) {
+    auto* guide = form_->findChild<QTextBrowser*>(QStringLiteral("Guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->accessibleName().isEmpty());
+    EXPECT_TRUE(guide->isReadOnly());
+    EXPECT_GT(guide->y(), ButtonOf(form_.get())->geometry().bottom());
+    const QString text = guide->toPlainText();
+    for (const char* needed :
+         {"«Фаил» → «Создать»", "«Открыть сейчас»", "«Фаил» → «Открыть»", "Ctrl+F", "«Добавить»",
+          "F2", "Delete", "Ctrl+Z", "«Импорт…»", "«Экспорт…»", "«Печать…»", "«Настройка» → «БД»"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(needed))) << needed;
+    }
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->resize(800, 700);
+    QTest::qWait(50);
+    EXPECT_EQ(guide->geometry().right(), 800 - 16 - 1);
+    EXPECT_EQ(guide->geometry().bottom(), 700 - 16 - 1);
 }
 
 // The About and the Help window, each on its own.
