@@ -3,7 +3,7 @@
 // the main window and runs until it closes.
 #include <QApplication>
 
-#include "database/file_platform.h"
+#include "database/platform/file_platform.h"
 #include "ui/application_setup.h"
 #include "ui/program_windows.h"
 

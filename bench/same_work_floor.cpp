@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "database/scan_kernels.h"
+#include "database/format/scan_kernels.h"
 
 namespace bench {
 

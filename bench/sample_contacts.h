@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/contact_list.h"
+#include "database/format/contact_list.h"
 
 namespace bench {
 

@@ -26,12 +26,12 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact_list.h"
-#include "database/database_io.h"
-#include "database/directory.h"
-#include "database/record_parser.h"
-#include "database/scan_kernels.h"
-#include "database/search.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_io.h"
+#include "database/store/directory.h"
+#include "database/format/record_parser.h"
+#include "database/format/scan_kernels.h"
+#include "database/format/search.h"
 #include "tests/database/contact_reader.h"
 #include "tests/database/rewrite_database.h"
 

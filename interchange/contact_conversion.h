@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "database/contact_list.h"
+#include "database/format/contact_list.h"
 
 namespace interchange {
 

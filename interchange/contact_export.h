@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "database/contact_list.h"
+#include "database/format/contact_list.h"
 
 namespace interchange {
 

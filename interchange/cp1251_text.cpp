@@ -1,6 +1,6 @@
 #include "interchange/cp1251_text.h"
 
-#include "database/cp1251.h"
+#include "database/format/cp1251_table.h"
 
 namespace interchange {
 

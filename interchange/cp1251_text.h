@@ -1,5 +1,5 @@
 // Windows-1251, the code page of the database files, and Qt's text: the
-// QString side of the core's table (database/cp1251.h), which the windows
+// QString side of the core's table (database/format/cp1251_table.h), which the windows
 // and the file formats share. Every byte has exactly one character and
 // back, so any file round-trips unchanged.
 #pragma once

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "database/file_platform.h"
+#include "database/platform/file_platform.h"
 
 namespace interchange {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "database/record_parser.h"
+#include "database/format/record_parser.h"
 #include "interchange/csv_reader.h"
 #include "interchange/formula_guard.h"
 #include "interchange/import_error.h"

@@ -4,10 +4,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "ui/app_icon.h"
-#include "ui/font_substitutions.h"
-#include "ui/sharing_wait_cursor.h"
-#include "ui/table_popup.h"
+#include "ui/common/app_icon.h"
+#include "ui/common/font_substitutions.h"
+#include "ui/common/sharing_wait_cursor.h"
+#include "ui/table/table_popup.h"
 
 namespace ui {
 

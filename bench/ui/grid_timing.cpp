@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/string_grid.h"
+#include "ui/table/string_grid.h"
 
 namespace {
 

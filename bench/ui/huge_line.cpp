@@ -35,13 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "settings/database_path_setting.h"
-#include "ui/Unit1.h"
-#include "ui/dialogs.h"
-#include "ui/font_substitutions.h"
+#include "ui/main_window/Unit1.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/font_substitutions.h"
 #include "ui/program_windows.h"
-#include "ui/string_grid.h"
+#include "ui/table/string_grid.h"
 
 namespace {
 

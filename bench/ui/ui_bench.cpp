@@ -36,16 +36,16 @@
 #include <vector>
 
 #include "bench/sample_contacts.h"
-#include "database/database_io.h"
-#include "database/file_posix.h"
+#include "database/store/database_io.h"
+#include "database/platform/file_posix.h"
 #include "settings/database_path_setting.h"
 #include "tests/database/rewrite_database.h"
-#include "ui/Unit1.h"
-#include "ui/cp1251.h"
-#include "ui/dialogs.h"
-#include "ui/font_substitutions.h"
+#include "ui/main_window/Unit1.h"
+#include "ui/common/cp1251_boundary.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/font_substitutions.h"
 #include "ui/program_windows.h"
-#include "ui/string_grid.h"
+#include "ui/table/string_grid.h"
 
 namespace {
 

@@ -26,18 +26,18 @@
 #include <cstdio>
 #include <thread>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
-#include "ui/font_substitutions.h"
-#include "ui/import_preview.h"
-#include "ui/phone_list_printer.h"
-#include "ui/progress_run.h"
+#include "ui/common/font_substitutions.h"
+#include "ui/exchange/import_preview.h"
+#include "ui/exchange/phone_list_printer.h"
+#include "ui/common/progress_run.h"
 #if PHONEBOOK_XLSX
 #include "interchange/xlsx_export.h"
 #endif
-#include "ui/window_parts.h"
+#include "ui/common/window_parts.h"
 
 namespace {
 

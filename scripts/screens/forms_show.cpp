@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
 #include "ui/application_setup.h"
 
 int main(int argc, char** argv) {

@@ -17,10 +17,10 @@
 #include <QTimer>
 
 #include "settings/file_name_bytes.h"
-#include "ui/Unit1.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/application_setup.h"
 #include "ui/program_windows.h"
-#include "ui/string_grid.h"
+#include "ui/table/string_grid.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

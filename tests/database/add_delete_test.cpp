@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 

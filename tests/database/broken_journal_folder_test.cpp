@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "tests/database/contact_edit.h"
-#include "database/database_io.h"
-#include "database/journal_error.h"
+#include "database/store/database_io.h"
+#include "database/platform/journal_error.h"
 #include "file_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The change history on its own: the content hash, and undo and redo of
 // entries over content held in memory, written through a writer that may
 // fail.
-#include "database/change_history.h"
+#include "database/store/change_history.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "database/content_hash.h"
-#include "database/record_parser.h"
+#include "database/store/content_hash.h"
+#include "database/format/record_parser.h"
 
 namespace {
 

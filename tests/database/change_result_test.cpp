@@ -1,13 +1,13 @@
 // What every change of the directory answers: what it did and which
 // contact to show; and the fields a change refuses to write.
-#include "database/change_result.h"
+#include "database/store/change_result.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "database/directory.h"
+#include "database/store/directory.h"
 #include "file_test_support.h"
 
 namespace {

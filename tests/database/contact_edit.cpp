@@ -1,6 +1,6 @@
 #include "tests/database/contact_edit.h"
 
-#include "database/directory.h"
+#include "database/store/directory.h"
 
 namespace db {
 

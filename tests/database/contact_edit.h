@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact_list.h"
-#include "database/database_file.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
 
 namespace db {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "database/contact_list.h"
-#include "database/database_file.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "database/cp1251.h"
+#include "database/format/cp1251_table.h"
 
 #include <gtest/gtest.h>
 

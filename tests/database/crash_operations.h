@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "database/contact_list.h"
-#include "database/database_file.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
 #include "tests/database/contact_edit.h"
 
 namespace crashtest {

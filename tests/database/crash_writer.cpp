@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <string>
 
-#include "database/file_win32.h"
+#include "database/platform/file_win32.h"
 #include "tests/database/crash_operations.h"
 
 namespace {

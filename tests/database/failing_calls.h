@@ -19,9 +19,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "database/file_win32.h"
+#include "database/platform/file_win32.h"
 #else
-#include "database/file_posix.h"
+#include "database/platform/file_posix.h"
 #endif
 #include "tests/database/scratch_files.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <set>
 
-#include "database/database_io.h"
-#include "database/directory.h"
+#include "database/store/database_io.h"
+#include "database/store/directory.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/contact_reader.h"

@@ -12,7 +12,7 @@ add_executable(database_file_tests
   locking_test.cpp
   io_error_test.cpp
   state_folder.cpp
-  database_form_test.cpp
+  file_shape_test.cpp
   sharing_retry_test.cpp
   no_sharing_pause.cpp
   reference_operations.cpp

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/rewrite_database.h"

@@ -1,5 +1,5 @@
 // The codes and messages of input/output errors.
-#include "database/io_error.h"
+#include "database/platform/io_error.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/rewrite_database.h"

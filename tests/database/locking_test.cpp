@@ -6,8 +6,8 @@
 #include <sched.h>
 #endif
 
-#include "database/database_io.h"
-#include "database/directory.h"
+#include "database/store/database_io.h"
+#include "database/store/directory.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/contact_reader.h"

@@ -4,7 +4,7 @@
 // waiting itself put the real pause back.
 #include <chrono>
 
-#include "database/sharing_retry.h"
+#include "database/platform/sharing_retry.h"
 
 namespace {
 

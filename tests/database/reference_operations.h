@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "database/contact_list.h"
-#include "database/database_file.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
 
 namespace db {
 

@@ -1,6 +1,6 @@
 #include "tests/database/rewrite_database.h"
 
-#include "database/database_io_steps.h"
+#include "database/store/database_io_steps.h"
 
 namespace db {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/rewrite_database.h"
 

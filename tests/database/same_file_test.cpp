@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "database/file_platform.h"
+#include "database/platform/file_platform.h"
 #include "file_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Each vector kernel this processor runs gives what the one going byte by
 // byte gives: written forms with one byte spoiled at every place, and bytes
 // thick with CRs, LFs and bytes 26, at every length around the block sizes.
-#include "database/scan_kernels.h"
+#include "database/format/scan_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/byte_scan.h"
+#include "database/format/byte_scan.h"
 
 namespace {
 

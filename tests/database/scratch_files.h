@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "database/contact_list.h"
-#include "database/database_file.h"
-#include "database/io_error.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
+#include "database/platform/io_error.h"
 
 namespace db {
 // Failures print the fields as text, not the object's bytes.

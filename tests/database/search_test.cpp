@@ -1,4 +1,4 @@
-#include "database/search.h"
+#include "database/format/search.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/cp1251.h"
+#include "database/format/cp1251_table.h"
 #include "tests/database/windows1251.h"
 
 namespace db {

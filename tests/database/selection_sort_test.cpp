@@ -1,4 +1,4 @@
-#include "database/selection_sort.h"
+#include "database/format/selection_sort.h"
 
 #include <gtest/gtest.h>
 

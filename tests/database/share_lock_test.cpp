@@ -1,7 +1,7 @@
 // The lock beside a database on a share, on a local folder made to take it
 // (Where::Always): one writer at a time, a lock of a writer that died taken
 // over, a live one never, and no lock where the folder is not there.
-#include "database/share_lock.h"
+#include "database/platform/share_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "database/io_error.h"
+#include "database/platform/io_error.h"
 #include "tests/database/scratch_files.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include "tests/database/contact_edit.h"
 #include "tests/database/rewrite_database.h"
-#include "database/database_io.h"
-#include "database/record_parser.h"
+#include "database/store/database_io.h"
+#include "database/format/record_parser.h"
 #include "file_test_support.h"
 
 namespace {

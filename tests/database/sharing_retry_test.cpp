@@ -1,7 +1,7 @@
 // Short sharing conflicts ridden out: an opening refused because another
 // program holds the file is tried again for about a second, and only a
 // conflict that lasts longer is reported.
-#include "database/sharing_retry.h"
+#include "database/platform/sharing_retry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/database/contact_edit.h"
-#include "database/io_error.h"
+#include "database/platform/io_error.h"
 #include "file_test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "crash_operations.h"
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 
 namespace {

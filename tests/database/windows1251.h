@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/cp1251.h"
+#include "database/format/cp1251_table.h"
 
 namespace db::test {
 

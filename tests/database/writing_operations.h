@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/reference_operations.h"
 #include "tests/database/rewrite_database.h"

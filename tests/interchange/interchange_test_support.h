@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/contact_list.h"
+#include "database/format/contact_list.h"
 #include "interchange/cp1251_text.h"
 
 namespace interchange::test {

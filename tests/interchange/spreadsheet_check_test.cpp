@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "database/contact_list.h"
+#include "database/format/contact_list.h"
 #include "interchange/contact_export.h"
 #include "interchange/cp1251_text.h"
 #include "interchange/formula_guard.h"

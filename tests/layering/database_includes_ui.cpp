@@ -1,2 +1,2 @@
 // The core knows no window.
-#include "ui/Unit1.h"
+#include "ui/main_window/Unit1.h"

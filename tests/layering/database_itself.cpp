@@ -1,2 +1,2 @@
 // A core source reaching its own headers compiles.
-#include "database/directory.h"
+#include "database/store/directory.h"

@@ -1,2 +1,2 @@
 // The file formats know no window.
-#include "ui/Unit1.h"
+#include "ui/main_window/Unit1.h"

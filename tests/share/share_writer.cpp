@@ -30,9 +30,9 @@
 #include <string>
 #include <thread>
 
-#include "database/database_file.h"
-#include "database/database_io.h"
-#include "database/io_error.h"
+#include "database/store/database_file.h"
+#include "database/store/database_io.h"
+#include "database/platform/io_error.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/crash_operations.h"
 #include "tests/database/rewrite_database.h"

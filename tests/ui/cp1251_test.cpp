@@ -1,4 +1,4 @@
-#include "ui/cp1251.h"
+#include "ui/common/cp1251_boundary.h"
 
 #include <gtest/gtest.h>
 

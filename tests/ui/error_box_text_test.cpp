@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "database/io_error.h"
-#include "database/journal_error.h"
+#include "database/platform/io_error.h"
+#include "database/platform/journal_error.h"
 #include "settings/store_file_guard.h"
-#include "ui/error_explanations.h"
-#include "ui/error_report.h"
+#include "ui/common/error_explanations.h"
+#include "ui/common/error_report.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/contact_list.h"
-#include "ui/grid_model.h"
-#include "ui/string_grid.h"
+#include "database/format/contact_list.h"
+#include "ui/table/grid_model.h"
+#include "ui/table/string_grid.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "database/contact_list.h"
-#include "ui/cp1251.h"
-#include "ui/phone_list_printer.h"
+#include "database/format/contact_list.h"
+#include "ui/common/cp1251_boundary.h"
+#include "ui/exchange/phone_list_printer.h"
 
 namespace pdf_reading {
 

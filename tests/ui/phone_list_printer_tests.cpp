@@ -12,10 +12,10 @@
 #include <string>
 
 #include "tests/ui/pdf_reading.h"
-#include "ui/cp1251.h"
-#include "ui/font_substitutions.h"
-#include "ui/phone_list_printer.h"
-#include "ui/window_parts.h"
+#include "ui/common/cp1251_boundary.h"
+#include "ui/common/font_substitutions.h"
+#include "ui/exchange/phone_list_printer.h"
+#include "ui/common/window_parts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "ui/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "tests/ui/unit1_fixture.h"
-#include "ui/change_note.h"
+#include "ui/main_window/change_note.h"
 
 namespace unit1_test {
 namespace {

@@ -3,7 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "database/file_win32.h"
+#include "database/platform/file_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -17,12 +17,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "database/io_error.h"
-#include "database/journal_error.h"
+#include "database/platform/io_error.h"
+#include "database/platform/journal_error.h"
 #include "settings/settings_store.h"
 #include "tests/ui/unit1_fixture.h"
-#include "ui/error_explanations.h"
-#include "ui/error_report.h"
+#include "ui/common/error_explanations.h"
+#include "ui/common/error_report.h"
 
 namespace unit1_test {
 namespace {

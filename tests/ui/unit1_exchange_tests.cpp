@@ -23,15 +23,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "database/database_io.h"
+#include "database/store/database_io.h"
 #include "interchange/contact_export.h"
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
 #include "ui/program_windows.h"
-#include "ui/progress_run.h"
-#include "ui/status_note.h"
+#include "ui/common/progress_run.h"
+#include "ui/common/status_note.h"
 
 namespace unit1_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "tests/ui/unit1_fixture.h"
-#include "ui/dialogs.h"
-#include "ui/file_filters.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/file_filters.h"
 
 namespace unit1_test {
 namespace {

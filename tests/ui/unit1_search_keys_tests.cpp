@@ -3,7 +3,7 @@
 
 #include <QKeyEvent>
 
-#include "ui/search_key_filter.h"
+#include "ui/main_window/search_key_filter.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "database/file_win32.h"
+#include "database/platform/file_win32.h"
 #else
 #include <cerrno>
 
-#include "database/file_posix.h"
+#include "database/platform/file_posix.h"
 #endif
 
 #include "tests/ui/unit1_fixture.h"

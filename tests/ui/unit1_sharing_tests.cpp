@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "database/file_platform.h"
-#include "database/sharing_retry.h"
+#include "database/platform/file_platform.h"
+#include "database/platform/sharing_retry.h"
 #include "tests/ui/unit1_fixture.h"
-#include "ui/sharing_wait_cursor.h"
+#include "ui/common/sharing_wait_cursor.h"
 
 namespace unit1_test {
 namespace {

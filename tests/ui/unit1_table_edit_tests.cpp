@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "tests/ui/unit1_fixture.h"
-#include "ui/deletion_details.h"
-#include "ui/row_mark.h"
+#include "ui/main_window/deletion_details.h"
+#include "ui/table/row_mark.h"
 
 namespace unit1_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "tests/ui/unit1_fixture.h"
-#include "ui/status_note.h"
+#include "ui/common/status_note.h"
 
 namespace unit1_test {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "settings/table_view_settings.h"
 #include "tests/ui/unit1_fixture.h"
-#include "ui/status_note.h"
-#include "ui/table_look.h"
-#include "ui/table_settings_window.h"
+#include "ui/common/status_note.h"
+#include "ui/table/table_look.h"
+#include "ui/windows/table_settings_window.h"
 
 namespace unit1_test {
 namespace {

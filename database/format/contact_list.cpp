@@ -1,0 +1,249 @@
+#include "database/format/contact_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+
+#include "database/format/byte_scan.h"
+
+namespace db {
+
+namespace {
+constexpr std::size_t kMaxField = std::numeric_limits<std::uint32_t>::max();
+}
+
+void ContactList::push_back(std::string_view name, std::string_view phone) {
+    Index();
+    if (name.size() > kMaxField || phone.size() > kMaxField)
+        throw std::length_error("contact field longer than 4 GiB");
+    records_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(phone.size())});
+    written::AppendRecord(bytes_, name, phone);
+}
+
+void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_view phone) {
+    Index();
+    if (i >= records_.size()) throw std::out_of_range("no contact at this position");
+    if (name.size() > kMaxField || phone.size() > kMaxField)
+        throw std::length_error("contact field longer than 4 GiB");
+    // The record moves only once its bytes are all there.
+    const Record record{bytes_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(phone.size())};
+    written::AppendRecord(bytes_, name, phone);
+    records_[i] = record;
+    inByteOrder_ = false;
+}
+
+void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
+    Index();
+    std::size_t out = 0;
+    std::size_t next = 0;  // the next position to remove
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            continue;
+        }
+        records_[out++] = records_[i];
+    }
+    records_.resize(out);
+}
+
+void ContactList::reserve(std::size_t bytes, std::size_t contacts) {
+    Index();
+    bytes_.Reserve(bytes + written::RecordSize(0, 0) * contacts);
+    records_.reserve(contacts);
+}
+
+void ContactList::clear() {
+    bytes_.Clear();
+    ++bytesGivenUp_;
+    records_.clear();
+    ForgetLines();
+    indexed_ = true;
+    inByteOrder_ = true;
+}
+
+void ContactList::reorder(const std::vector<std::size_t>& positions) {
+    Index();
+    std::vector<Record> reordered;
+    reordered.reserve(positions.size());
+    for (std::size_t p : positions) reordered.push_back(records_.at(p));
+    records_ = std::move(reordered);
+    inByteOrder_ = false;
+}
+
+std::vector<Contact> ContactList::ToVector() const {
+    ExpectEveryField();
+    std::vector<Contact> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.push_back(at(i));
+    return out;
+}
+
+ContactList ContactList::from(const std::vector<Contact>& contacts) {
+    ContactList list;
+    for (const Contact& c : contacts) list.push_back(c);
+    return list;
+}
+
+bool operator==(const ContactList& a, const ContactList& b) {
+    if (a.size() != b.size()) return false;
+    a.ExpectEveryField();
+    b.ExpectEveryField();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a.name(i) != b.name(i) || a.phone(i) != b.phone(i)) return false;
+    return true;
+}
+
+bool ContactList::IsWrittenForm() const {
+    if (!indexed_) return true;
+    if (!inByteOrder_) return false;
+    if (records_.empty()) return bytes_.size() == 0;
+    // In byte order, nothing removed: each contact starts where the one
+    // before ended, the first at 0 and the last ends the buffer.
+    if (records_.front().offset != 0 || EndOf(records_.size() - 1) != bytes_.size()) return false;
+    for (std::size_t i = 1; i < records_.size(); ++i)
+        if (records_[i].offset != EndOf(i - 1)) return false;
+    return true;
+}
+
+ByteBuffer& ContactList::StorageForReading() {
+    ++bytesGivenUp_;
+    records_.clear();
+    ForgetLines();
+    indexed_ = true;
+    inByteOrder_ = true;
+    return bytes_;
+}
+
+bool ContactList::IndexWrittenForm() {
+    scan::WrittenFormCheck check;
+    return IndexWrittenForm(check);
+}
+
+// The CRs, one per line, count the contacts; the records are made only when
+// a field is asked for.
+bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
+    records_.clear();
+    ForgetLines();
+    indexed_ = true;
+    inByteOrder_ = true;
+    // No field of a smaller file can be too long for a record; a larger
+    // one takes the parser's way, which checks each field.
+    if (bytes_.size() > kMaxField) return false;
+    if (!check.Finish(bytes_.data(), bytes_.size()) || check.lines() % 2 != 0) return false;
+    indexed_ = false;
+    count_ = check.lines() / 2;
+    return true;
+}
+
+// Only for bytes IndexWrittenForm has taken: every CR ends a line.
+void ContactList::MakeRecords() const {
+    std::vector<Record> records = std::move(records_);
+    records.clear();
+    records.reserve(count_);
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t lineStart = 0;
+    std::size_t nameStart = 0;
+    bool haveName = false;
+    for (std::size_t block = 0; block < size; block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, size - block);
+        for (std::uint64_t cr = scan::LineMasksAt(data + block, length).cr; cr != 0; cr &= cr - 1) {
+            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
+            if (haveName) {
+                const std::size_t nameLength = lineStart - kLineEnd - nameStart;
+                records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                                   static_cast<std::uint32_t>(pos - lineStart)});
+            } else {
+                nameStart = lineStart;
+            }
+            haveName = !haveName;
+            lineStart = pos + kLineEnd;
+        }
+    }
+    records_ = std::move(records);
+    indexed_ = true;
+    ForgetLines();
+}
+
+namespace {
+// Fields asked for before the records are made: a window's worth of rows
+// many times over, and few next to a list of many thousands.
+constexpr std::size_t kLinesBeforeRecords = 4096;
+}  // namespace
+
+void ContactList::ForgetLines() const {
+    linesBefore_.clear();
+    linesCounted_ = 0;
+    linesAsked_ = 0;
+}
+
+// The pieces are counted only as far as the line asked for: a window shows
+// the first rows, or the first found, and counting to the end of a large
+// file for them would cost more than the search that found them.
+void ContactList::CountLinesTo(std::uint64_t line) const {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    if (linesBefore_.empty()) linesBefore_.reserve(size / kLinePiece + 1);
+    for (std::size_t piece = linesBefore_.size() * kLinePiece; piece < size && linesCounted_ < line;
+         piece += kLinePiece) {
+        linesBefore_.push_back(linesCounted_);
+        linesCounted_ +=
+            scan::CountByte(data + piece, std::min(kLinePiece, size - piece), scan::kLf);
+    }
+}
+
+bool ContactList::RecordsDue() const {
+    if (++linesAsked_ <= kLinesBeforeRecords) return false;
+    MakeRecords();
+    return true;
+}
+
+std::string_view ContactList::Line(std::size_t line) const {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    // The line starts behind LF number `line` (from 1), which lies in the
+    // last piece that has fewer LFs before it.
+    std::size_t start = 0;
+    if (line > 0) {
+        CountLinesTo(line);
+        const auto piece = std::lower_bound(linesBefore_.begin(), linesBefore_.end(), line) -
+                           linesBefore_.begin() - 1;
+        std::size_t pos = static_cast<std::size_t>(piece) * kLinePiece;
+        for (std::uint64_t left = line - linesBefore_[static_cast<std::size_t>(piece)];; --left) {
+            pos = static_cast<std::size_t>(
+                      static_cast<const char*>(std::memchr(data + pos, scan::kLf, size - pos)) -
+                      data) +
+                  1;
+            if (left == 1) break;
+        }
+        start = pos;
+    }
+    // In the written form a line's first CR is its end.
+    const char* cr = static_cast<const char*>(std::memchr(data + start, scan::kCr, size - start));
+    return {data + start, static_cast<std::size_t>(cr - (data + start))};
+}
+
+std::vector<bool> AlreadyThere(const ContactList& existing, const ContactList& incoming) {
+    // A name holds no line break, so name LF phone stands for the pair.
+    const auto key = [](std::string_view name, std::string_view phone) {
+        std::string k;
+        k.reserve(name.size() + phone.size() + 1);
+        k.append(name).append(1, '\n').append(phone);
+        return k;
+    };
+    std::unordered_set<std::string> known;
+    known.reserve(existing.size());
+    for (std::size_t i = 0; i < existing.size(); ++i)
+        known.insert(key(existing.name(i), existing.phone(i)));
+    std::vector<bool> there(incoming.size());
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+        there[i] = known.count(key(incoming.name(i), incoming.phone(i))) != 0;
+    return there;
+}
+
+}  // namespace db

@@ -1,0 +1,39 @@
+// The kernels one byte at a time: for processors without vectors we know,
+// and the reference the vector kernels are tested against.
+#include "database/format/scan_kernels.h"
+
+namespace db::scan::detail {
+
+namespace {
+
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kEndMark = 26;
+
+bool CheckForm(const char* data, std::size_t& checked, std::size_t end, std::size_t& lines) {
+    for (; checked + 64 <= end; checked += 64) {
+        std::size_t blockLines = 0;
+        for (std::size_t k = checked; k < checked + 64; ++k) {
+            const char c = data[k];
+            if ((c == kLf) != (data[k - 1] == kCr) || c == kEndMark) return false;
+            if (c == kLf) ++blockLines;
+        }
+        lines += blockLines;
+    }
+    return true;
+}
+
+std::size_t CountByte(const char* p, std::size_t n, char byte) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += p[i] == byte ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+const Kernels& ScalarKernels() {
+    static constexpr Kernels kernels{Width::Scalar, "bytes", CheckForm, CountByte};
+    return kernels;
+}
+
+}  // namespace db::scan::detail

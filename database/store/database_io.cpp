@@ -1,0 +1,134 @@
+#include "database/store/database_io.h"
+
+#include <cstring>
+#include <optional>
+
+#include "database/store/database_io_steps.h"
+#include "database/platform/file_platform.h"
+#include "database/platform/io_error.h"
+#include "database/format/record_parser.h"
+#include "database/store/record_reading.h"
+#include "database/platform/share_lock.h"
+
+namespace db {
+
+namespace {
+
+// Each contact's bytes in the list are its two lines in the written form,
+// so a run of contacts that lie side by side goes out as one write.
+void WriteContacts(platform::Replacement& replacement, const ContactList& contacts) {
+    const std::string_view bytes = contacts.Bytes();
+    if (contacts.layout() == ContactList::Layout::Lines) {
+        replacement.Write(bytes);  // the written form as it was read
+        return;
+    }
+    std::size_t runBegin = 0;
+    std::size_t runEnd = 0;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (contacts.BeginOf(i) != runEnd) {
+            replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
+            runBegin = contacts.BeginOf(i);
+        }
+        runEnd = contacts.EndOf(i);
+    }
+    replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
+}
+
+}  // namespace
+
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held) {
+    // A caller that holds the file has its lock file already.
+    std::optional<platform::ShareLock> shareLock;
+    if (held == nullptr) shareLock.emplace(path);
+    platform::Replacement replacement(path, held);
+    WriteContacts(replacement, contacts);
+    replacement.Commit();
+}
+
+ContactList ReadAllContacts(const DatabaseFile& file) {
+    return ReadAllContacts(file.path());
+}
+
+ContactList ReadAllContacts(const std::string& path) {
+    platform::File file = platform::OpenForReading(path);
+    ContactList contacts;
+    ReadContactsInto(file, contacts);
+    file.Close();
+    return contacts;
+}
+
+namespace {
+
+// How far the written form of a file's contacts can run ahead of the
+// file's own bytes: each field goes out with CR LF, so a line ended by LF
+// alone grows by one byte, and at the end of the data a last line without
+// line end and a missing phone line by two bytes each. Every other
+// difference (a CR dropped, a CR LF, the rest of a line behind a byte 26,
+// the data behind a final one) makes it shorter.
+std::size_t WrittenFormLead(std::string_view bytes) {
+    std::size_t lead = 4;
+    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
+         lf = bytes.find('\n', lf + 1))
+        if (lf == 0 || bytes[lf - 1] != '\r') ++lead;
+    return lead;
+}
+
+// Room beyond the file's size for reading it within its own buffer: enough
+// for files with an LF alone after lines of 8 bytes on average.
+std::size_t RoomToParseInPlace(std::size_t size) {
+    return size / 8 + 64;
+}
+
+}  // namespace
+
+bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare) {
+    ByteBuffer& bytes = contacts.StorageForReading();
+    scan::WrittenFormCheck check;
+    try {
+        ReadWholeFile(file, bytes, nullptr, &check);
+    } catch (...) {
+        contacts.clear();
+        throw;
+    }
+    if (contacts.IndexWrittenForm(check)) return true;
+
+    // Any other file is read by the rules through the parser, from the
+    // bytes just read, into the list's own buffer.
+    spare.swap(bytes);
+    ParseDatabaseBytes(spare.view(), contacts);
+    return false;
+}
+
+bool ReadContactsInto(platform::File& file, ContactList& contacts) {
+    ByteBuffer& bytes = contacts.StorageForReading();
+    scan::WrittenFormCheck check;
+    try {
+        ReadWholeFile(file, bytes, RoomToParseInPlace, &check);
+    } catch (...) {
+        contacts.clear();
+        throw;
+    }
+    if (contacts.IndexWrittenForm(check)) return true;
+
+    const std::size_t size = bytes.size();
+    const std::size_t lead = WrittenFormLead(bytes.view());
+    if (size + lead > bytes.capacity()) {
+        ByteBuffer spare;
+        spare.swap(bytes);
+        ParseDatabaseBytes(spare.view(), contacts);
+        return false;
+    }
+    // The file's bytes move up by the lead, and the list's written form
+    // fills the buffer from its start: it never reaches the bytes the
+    // parser has yet to read, so a file of one huge line is held once, not
+    // twice. The list's room for records is asked for without more bytes.
+    std::memmove(bytes.data() + lead, bytes.data(), size);
+    ParseDatabaseBytes(std::string_view(bytes.data() + lead, size), contacts, true);
+    return false;
+}
+
+void CreateEmptyDatabase(const std::string& path) {
+    ReplaceContents(path, ContactList(), nullptr);
+}
+
+}  // namespace db

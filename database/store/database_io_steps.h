@@ -1,0 +1,29 @@
+// The steps of the whole-file operations (defined in database_io.cpp) that
+// the directory's read, change and replace share: reading a whole open
+// database file into a list, and replacing its content.
+#pragma once
+
+#include <string>
+
+#include "database/format/contact_list.h"
+#include "database/platform/file_platform.h"
+
+namespace db {
+
+// Reads the whole open file into `contacts`, reusing its room. A file in
+// the written form becomes the list's buffer and the list a view of it;
+// any other file is parsed by the reading rules, its bytes left in `spare`
+// (whose room is reused too). Returns whether the file was in the written
+// form. A failing read leaves the list empty.
+bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare);
+
+// The same for a reader that needs the contacts alone: a file not in the
+// written form is parsed within the list's own buffer, so that reading
+// needs about the file's size once, however long its lines.
+bool ReadContactsInto(platform::File& file, ContactList& contacts);
+
+// Replaces the file's content with the contacts in the written form (CR LF
+// after every field). `held` as for platform::Replacement.
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held);
+
+}  // namespace db

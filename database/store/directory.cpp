@@ -1,0 +1,251 @@
+#include "database/store/directory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "database/store/database_io_steps.h"
+#include "database/platform/file_platform.h"
+#include "database/format/record_parser.h"
+#include "database/store/record_reading.h"
+#include "database/format/selection_sort.h"
+#include "database/platform/share_lock.h"
+#include "database/format/written_form.h"
+
+namespace db {
+
+namespace {
+
+// The contacts as they read after `contact` is appended behind the data of
+// `bytes`: a missing line end mended, a byte 26 that ends the data cut
+// away, a last record without phone line given its empty one. The parser
+// is fed the very bytes an append writes.
+void ParseWithAppended(std::string_view bytes, const Contact& contact, ContactList& contacts) {
+    contacts.clear();
+    RecordParser parser;
+    parser.Feed(bytes);
+    ParseRecordsInto(parser, contacts);
+    if (parser.EndedByMark()) parser.ContinueAfterMark();
+    const std::string appended = AppendedRecordBytes(parser, contact);
+    parser.Feed(appended);
+    parser.FinishInput();
+    ParseRecordsInto(parser, contacts);
+}
+
+// Whether the list holds the contact where a listing showed it.
+bool StillThere(const ContactList& contacts, const ShownContact& shown) {
+    return shown.position < contacts.size() &&
+           contacts.name(shown.position) == shown.contact.name &&
+           contacts.phone(shown.position) == shown.contact.phone;
+}
+
+// Refuses, before the file is touched, a field that the written form could
+// not hold as it is.
+void CheckFields(const Contact& contact) {
+    if (written::HoldsLineBytes(contact.name) || written::HoldsLineBytes(contact.phone))
+        throw FieldRefused();
+}
+
+// The first of the contacts equal to `contact`, where an addition shows it,
+// in a list sorted by name: found by halves among the names, then among
+// the phones of the equal names.
+std::optional<std::size_t> FirstEqualInSorted(const ContactList& contacts, const Contact& contact) {
+    std::size_t first = 0;
+    std::size_t last = contacts.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (contacts.name(middle) < std::string_view(contact.name))
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    for (std::size_t i = first; i < contacts.size() && contacts.name(i) == contact.name; ++i)
+        if (contacts.phone(i) == contact.phone) return i;
+    return std::nullopt;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(platform::FileSystemPath(path), error));
+}
+
+}  // namespace
+
+const ContactList& Directory::List() {
+    platform::File file = platform::OpenForReading(file_.path());
+    ReadContactsInto(file, contacts_);
+    file.Close();
+    return contacts_;
+}
+
+// The one place that changes a database: the file is opened for appending,
+// which locks it against every other reader and writer, read whole, changed
+// in memory and replaced while still held, so that no other copy writes in
+// between and a failure leaves the file as it was. A change may add
+// contacts, drop and reorder them; the history finds the bytes read where
+// they were, or reads them again. A change whose result is not Done leaves
+// the file as it is.
+template <class Change>
+ChangeResult Directory::ReadChangeReplace(Change change) {
+    const std::string& path = file_.path();
+    const platform::ShareLock shareLock(path);
+    platform::File held = platform::OpenForAppending(path);
+    const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
+    const ChangeMark mark = MarkBeforeChange(writtenForm);
+    const ChangeResult result = change(writtenForm);
+    if (!result.done()) return result;
+    // Kept for undo only once it is in the file.
+    ChangeHistory::Entry entry = DescribeChange(mark, held);
+    try {
+        ReplaceContents(path, contacts_, &held);
+    } catch (...) {
+        // The file stays as it was: so must the contacts, which the window
+        // shows, rather than a change that is not in the file.
+        try {
+            ReadContactsInto(held, contacts_, spare_);
+        } catch (...) {
+            contacts_.clear();
+        }
+        throw;
+    }
+    history_.Push(std::move(entry));
+    return result;
+}
+
+// An addition appends the record and sorts the file. Done literally, a
+// failing sort would leave the new contact at the end, unsorted. Instead the
+// contacts are read as they would read back after the append, sorted and
+// written once: the result is that of the append and the sort.
+ChangeResult Directory::Add(const Contact& contact) {
+    CheckFields(contact);
+    return ReadChangeReplace([&](bool writtenForm) {
+        // Behind a file in the written form the record just follows.
+        if (writtenForm)
+            contacts_.push_back(contact);
+        else
+            ParseWithAppended(spare_.view(), contact, contacts_);
+        SelectionSortByName(contacts_);
+        return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
+    });
+}
+
+ChangeResult Directory::AddMany(const ContactList& incoming, bool skipExisting) {
+    for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
+    return ReadChangeReplace([&](bool writtenForm) {
+        const std::vector<bool> there =
+            skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
+        std::size_t added = 0;
+        for (std::size_t i = 0; i < incoming.size(); ++i) {
+            if (there[i]) continue;
+            const Contact contact = incoming.at(i);
+            // The first one mends the file's end as a single addition
+            // would; the rest follow it as plain records.
+            if (!writtenForm && added == 0)
+                ParseWithAppended(spare_.view(), contact, contacts_);
+            else
+                contacts_.push_back(contact);
+            ++added;
+        }
+        if (added == 0) return ChangeResult::NothingToDo();
+        SelectionSortByName(contacts_);
+        return ChangeResult::Made(std::nullopt, added);
+    });
+}
+
+ChangeResult Directory::Delete(std::string_view name) {
+    return ReadChangeReplace([&](bool) {
+        contacts_.KeepIf(
+            [name](std::string_view contactName, std::string_view) { return contactName != name; });
+        return ChangeResult::Made();
+    });
+}
+
+ChangeResult Directory::ReplaceShown(const ShownContact& shown, const Contact& replacement) {
+    CheckFields(replacement);
+    return ReadChangeReplace([&](bool) {
+        if (!StillThere(contacts_, shown)) return ChangeResult::Refusal();
+        contacts_.ReplaceAt(shown.position, replacement.name, replacement.phone);
+        // The replacement's bytes are the only ones at their offset: that
+        // finds it after the sort, also among contacts equal to it.
+        const std::size_t offset = contacts_.BeginOf(shown.position);
+        SelectionSortByName(contacts_);
+        ChangeResult result = ChangeResult::Made();
+        for (std::size_t i = 0; i < contacts_.size() && !result.shown; ++i)
+            if (contacts_.BeginOf(i) == offset) result.shown = i;
+        return result;
+    });
+}
+
+ChangeResult Directory::DeleteShown(const std::vector<ShownContact>& shown) {
+    std::vector<std::size_t> positions;
+    positions.reserve(shown.size());
+    for (const ShownContact& s : shown) positions.push_back(s.position);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return ReadChangeReplace([&](bool) {
+        for (const ShownContact& s : shown)
+            if (!StillThere(contacts_, s)) return ChangeResult::Refusal();
+        contacts_.EraseAt(positions);
+        return ChangeResult::Made();
+    });
+}
+
+ChangeResult Directory::Sort(std::string* replaced) {
+    return ReadChangeReplace([&](bool writtenForm) {
+        // A file in the written form is the list's own buffer; any other
+        // file's bytes were left in the spare buffer.
+        if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
+        SelectionSortByName(contacts_);
+        return ChangeResult::Made();
+    });
+}
+
+std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::string_view phone) {
+    return db::ExactSearch(List(), name, phone);
+}
+
+IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_view boxText,
+                                               unsigned char key) {
+    return db::IncrementalSearch(List(), field, boxText, key);
+}
+
+std::size_t Directory::Count() const {
+    platform::File file = platform::OpenForReading(file_.path());
+    RecordParser parser;
+    std::size_t count = 0;
+    ForEachRecord(file, parser, [&count](std::string_view, std::string_view) { ++count; });
+    file.Close();
+    return count;
+}
+
+Directory::SaveResult Directory::SaveAs(const std::string& path,
+                                        const std::function<bool()>& confirmReplace,
+                                        const std::function<void()>& remember) {
+    const std::string& source = file_.path();
+    if (platform::SameFile(source, path)) {
+        // Its own copy: held from the read to the replace, like an addition.
+        ReadChangeReplace([](bool) { return ChangeResult::Made(); });
+        remember();
+        Bind(path);
+        return SaveResult::Saved;
+    }
+    const bool existed = Exists(path);
+    if (existed && !confirmReplace()) return SaveResult::Declined;
+    List();
+    ReplaceContents(path, contacts_, nullptr);
+    try {
+        remember();
+    } catch (...) {
+        if (!existed) {
+            std::error_code ignored;
+            std::filesystem::remove(platform::FileSystemPath(path), ignored);
+        }
+        throw;
+    }
+    Bind(path);
+    return SaveResult::Saved;
+}
+
+}  // namespace db

@@ -1,0 +1,161 @@
+// The database in use, as the windows reach it: one binding, and every
+// operation a user action makes on it. Each operation reads the file once,
+// afresh (another program may have changed it since the last action), into
+// one buffer kept from action to action, and the contacts it leaves in
+// contacts() are what the window then shows: a listing, a result, or the
+// contacts just written by an addition, a deletion or a copy.
+//
+// Every failing step throws IoError. Writers hold the file against other
+// writers and readers from their read to their replace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/format/byte_buffer.h"
+#include "database/store/change_history.h"
+#include "database/store/change_result.h"
+#include "database/format/contact_list.h"
+#include "database/store/database_file.h"
+#include "database/platform/file_platform.h"
+#include "database/format/search.h"
+
+namespace db {
+
+// A contact as a listing showed it: its place among the contacts of the
+// file as that listing read or wrote them, and its fields then. Among equal
+// contacts the place tells which one was meant.
+struct ShownContact {
+    std::size_t position = 0;
+    Contact contact;
+};
+
+class Directory {
+public:
+    // Binds the path without touching the file system. The history of
+    // changes belongs to the database in use: binding starts a new one.
+    void Bind(std::string path) {
+        history_.Clear();
+        file_.Bind(std::move(path));
+    }
+    const DatabaseFile& File() const { return file_; }
+
+    // The contacts the last operation read or wrote. Valid until the next
+    // operation; empty after a read that failed part-way.
+    const ContactList& contacts() const { return contacts_; }
+
+    // Every contact of the bound file, in file order.
+    const ContactList& List();
+
+    // Every change below answers what it did and which contact to show
+    // (see ChangeResult). A change that writes fields refuses, with
+    // FieldRefused and before the file is touched, a field holding a CR, an
+    // LF or a byte 26.
+
+    // Adds the contact as it stands (no trimming, equal contacts allowed)
+    // and sorts the file by name; the contacts are then those written, and
+    // the one to show the first of them equal to the contact added.
+    ChangeResult Add(const Contact& contact);
+
+    // Adds the contacts in their order, as Add adds one, and sorts the file
+    // once: one read, one replace, so either all of them go in or, on a
+    // failure, none. With `skipExisting` a contact equal byte for byte in
+    // name and phone to one the file holds at that moment is left out; when
+    // nothing is left to add the file stays as it is (Nothing). The result
+    // counts the contacts added.
+    ChangeResult AddMany(const ContactList& incoming, bool skipExisting);
+
+    // Removes every contact whose name equals `name` byte for byte, keeping
+    // the order of the others; the file is rewritten even when nothing
+    // matched. The contacts are then those written.
+    ChangeResult Delete(std::string_view name);
+
+    // Puts `replacement` in the place of the contact shown and sorts the
+    // file by name, as an addition does; the contact to show is where the
+    // replacement then stands in contacts(). When the file no longer holds
+    // the contact as shown at its place (another program changed it), the
+    // change is refused and contacts() are the file as read.
+    ChangeResult ReplaceShown(const ShownContact& shown, const Contact& replacement);
+
+    // Removes exactly the contacts shown, keeping the order of the others.
+    // When the file no longer holds any one of them as shown at its place,
+    // the change is refused and contacts() are the file as read; otherwise
+    // they are the contacts written.
+    ChangeResult DeleteShown(const std::vector<ShownContact>& shown);
+
+    // Sorts the file by name, as an addition does. With `replaced`, the
+    // file's bytes as they were are put there, read under the same lock, so
+    // that the change can be taken back.
+    ChangeResult Sort(std::string* replaced = nullptr);
+
+    // Reads the file and searches it; the indices point into contacts().
+    std::vector<std::size_t> ExactSearch(std::string_view name, std::string_view phone);
+    IncrementalResult IncrementalSearch(SearchField field, std::string_view boxText,
+                                        unsigned char key);
+
+    // The number of contacts of the bound file, read record by record with
+    // nothing kept, so that it has no limit and leaves contacts() alone.
+    std::size_t Count() const;
+
+    enum class SaveResult { Saved, Declined };
+    // Copies the database in use to `path`, in its order, and then binds
+    // `path`. An existing other file is replaced only when `confirmReplace`
+    // says yes; the database in use itself (under any name) is rewritten
+    // under its lock from the read to the replace, without a question.
+    // `remember` runs once the copy is on the disk and before the binding
+    // moves; when it (or anything before it) fails, the binding stays, and
+    // a copy that it made where no file was is removed again.
+    SaveResult SaveAs(const std::string& path, const std::function<bool()>& confirmReplace,
+                      const std::function<void()>& remember);
+
+    // ---- undo and redo (directory_undo.cpp) ----------------------------
+    //
+    // Every change above is kept in the history. Undo takes the last one
+    // back, Redo makes the last one taken back again, each in one locked
+    // read and replace, byte for byte: Nothing when there is no such step.
+    // Refused, with nothing written, when the file does not hold exactly
+    // what the step expects (another program changed it); the contacts are
+    // then those read. Either way contacts() is the file as it now is. A
+    // step done shows the first contact it changed.
+    ChangeResult Undo();
+    ChangeResult Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void ForgetHistory() { history_.Clear(); }
+    const ChangeHistory& History() const { return history_; }
+
+private:
+    // The file's state before a change, taken right after its read.
+    struct ChangeMark {
+        bool writtenForm;
+        ContentState before;
+        // The list's count of bytes given up then, for a file in the
+        // written form.
+        std::uint64_t bytesGivenUp;
+    };
+    ChangeMark MarkBeforeChange(bool writtenForm) const;
+    // What the change makes of the file, taken before the replace.
+    ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
+    ChangeResult TakeStep(bool undo);
+    // contacts_ from the whole content of the file in `bytes`.
+    void ListContent(ByteBuffer& bytes);
+
+    // Reads the bound file held for writing into contacts_, changes them
+    // and puts them in the file's place, the file held throughout. The
+    // change answers with its result; one that is not Done leaves the file
+    // as it is.
+    template <class Change>
+    ChangeResult ReadChangeReplace(Change change);
+
+    DatabaseFile file_;
+    ContactList contacts_;
+    // The bytes of a file that is not in the written form, kept for reuse.
+    ByteBuffer spare_;
+    ChangeHistory history_;
+};
+
+}  // namespace db

@@ -1,0 +1,305 @@
+#include "ui/exchange/import_preview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "database/format/contact_list.h"
+#include "interchange/import_error.h"
+#include "ui/table/column_headings.h"
+#include "ui/common/cp1251_boundary.h"
+
+namespace ui {
+namespace {
+
+using interchange::Encoding;
+
+// Item data of the column choosers besides a column's index.
+constexpr int kNoColumn = -1;
+constexpr int kAllPhoneColumns = -2;
+constexpr int kNameParts = -3;
+
+QLabel* MakeLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    return label;
+}
+
+QComboBox* MakeChooser(QWidget* parent, const char* name, const QString& accessibleName) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+QString SeparatorName(QChar separator) {
+    if (separator == u'\t') return QStringLiteral("табуляция");
+    return QStringLiteral("«%1»").arg(separator);
+}
+
+QString Contacts(std::size_t n) {
+    return QStringLiteral("%1 контакта(ов)").arg(n);
+}
+
+}  // namespace
+
+ImportPreview::ImportPreview(const interchange::ImportSource& source, const QString& fileName,
+                             const db::ContactList& existing, QWidget* parent,
+                             std::optional<FirstRead> first)
+    : QDialog(parent), source_(source), first_(std::move(first)), existing_(existing) {
+    setObjectName(QStringLiteral("ImportPreview"));
+    setWindowTitle(QStringLiteral("Импорт контактов"));
+    setModal(true);
+
+    fileLabel_ = MakeLabel(this, "FileLabel");
+    QString kind = interchange::FormatName(source.format());
+    if (source.format() == interchange::Format::Csv)
+        kind += QStringLiteral(", разделитель ") +
+                SeparatorName(source.separator(source.detectedEncoding()));
+    fileLabel_->setText(QStringLiteral("Файл: %1 (%2)").arg(QFileInfo(fileName).fileName(), kind));
+    fileLabel_->setAccessibleName(QStringLiteral("Импортируемый файл"));
+
+    encodingBox_ = MakeChooser(this, "EncodingBox", QStringLiteral("Кодировка файла"));
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1251}) {
+        QString text = interchange::EncodingName(encoding);
+        if (encoding == source.detectedEncoding()) text += QStringLiteral(" — определена по файлу");
+        encodingBox_->addItem(text, static_cast<int>(encoding));
+    }
+    encodingBox_->setCurrentIndex(
+        encodingBox_->findData(static_cast<int>(source.detectedEncoding())));
+    // A database is Windows-1251 by definition.
+    encodingBox_->setEnabled(source.format() != interchange::Format::Database);
+
+    auto* form = new QFormLayout;
+    form->addRow(fileLabel_);
+    auto* encodingLabel = new QLabel(QStringLiteral("&Кодировка:"), this);
+    encodingLabel->setBuddy(encodingBox_);
+    form->addRow(encodingLabel, encodingBox_);
+    if (source.format() == interchange::Format::Csv) {
+        BuildColumnChoosers();
+        auto* nameLabel = new QLabel(QStringLiteral("Столбец с &названиями:"), this);
+        nameLabel->setBuddy(nameColumnBox_);
+        form->addRow(nameLabel, nameColumnBox_);
+        auto* phoneLabel = new QLabel(QStringLiteral("Столбец с &телефонами:"), this);
+        phoneLabel->setBuddy(phoneColumnBox_);
+        form->addRow(phoneLabel, phoneColumnBox_);
+    }
+
+    table_ = new QTableWidget(0, 2, this);
+    table_->setObjectName(QStringLiteral("PreviewTable"));
+    table_->setAccessibleName(QStringLiteral("Первые контакты, которые будут добавлены"));
+    table_->setHorizontalHeaderLabels({NameHeading(), PhoneHeading()});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setMinimumSize(560, 300);
+
+    if (nameColumnBox_) {
+        columnsLabel_ = MakeLabel(this, "ColumnsLabel");
+        columnsLabel_->setAccessibleName(QStringLiteral("Из каких столбцов взяты контакты"));
+        columnsLabel_->setWordWrap(true);
+    }
+    countLabel_ = MakeLabel(this, "CountLabel");
+    countLabel_->setAccessibleName(QStringLiteral("Сколько контактов будет добавлено"));
+    skippedLabel_ = MakeLabel(this, "SkippedLabel");
+    skippedLabel_->setAccessibleName(QStringLiteral("Сколько строк пропущено"));
+    replacedLabel_ = MakeLabel(this, "ReplacedLabel");
+    replacedLabel_->setAccessibleName(QStringLiteral("Сколько символов заменено"));
+    duplicatesLabel_ = MakeLabel(this, "DuplicatesLabel");
+    duplicatesLabel_->setAccessibleName(QStringLiteral("Сколько контактов уже есть в базе"));
+    problemLabel_ = MakeLabel(this, "ProblemLabel");
+    problemLabel_->setAccessibleName(QStringLiteral("Ошибка чтения файла"));
+    problemLabel_->setWordWrap(true);
+    problemLabel_->setStyleSheet(QStringLiteral("color: #b00000;"));
+
+    keepDuplicatesBox_ =
+        new QCheckBox(QStringLiteral("Добавлять и контакты, которые уже есть в базе"), this);
+    keepDuplicatesBox_->setObjectName(QStringLiteral("KeepDuplicatesBox"));
+    keepDuplicatesBox_->setAccessibleName(keepDuplicatesBox_->text());
+
+    auto* buttons = new QDialogButtonBox(this);
+    importButton_ =
+        buttons->addButton(QStringLiteral("Импортировать"), QDialogButtonBox::AcceptRole);
+    importButton_->setObjectName(QStringLiteral("ImportButton"));
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(table_, 1);
+    if (columnsLabel_) layout->addWidget(columnsLabel_);
+    for (QWidget* w : std::initializer_list<QWidget*>{countLabel_, skippedLabel_, replacedLabel_,
+                                                      duplicatesLabel_, keepDuplicatesBox_,
+                                                      problemLabel_, buttons})
+        layout->addWidget(w);
+
+    connect(encodingBox_, &QComboBox::currentIndexChanged, this, [this] {
+        if (nameColumnBox_) FillColumnChoosers(ChosenEncoding());
+        Refresh();
+    });
+    connect(keepDuplicatesBox_, &QCheckBox::toggled, this, [this] { Refresh(); });
+    Refresh();
+}
+
+void ImportPreview::BuildColumnChoosers() {
+    nameColumnBox_ = MakeChooser(this, "NameColumnBox", QStringLiteral("Столбец с названиями"));
+    phoneColumnBox_ =
+        MakeChooser(this, "PhoneColumnBox", QStringLiteral("Столбец с номерами телефонов"));
+    FillColumnChoosers(ChosenEncoding());
+    connect(nameColumnBox_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    connect(phoneColumnBox_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+}
+
+// The headings may read differently in another encoding, and so may the
+// guess: the choosers start again from it.
+void ImportPreview::FillColumnChoosers(Encoding encoding) {
+    layout_ = first_ && encoding == source_.detectedEncoding() ? first_->layout
+                                                               : source_.Layout(encoding);
+    const QSignalBlocker blockName(nameColumnBox_);
+    const QSignalBlocker blockPhone(phoneColumnBox_);
+    nameColumnBox_->clear();
+    phoneColumnBox_->clear();
+    const std::vector<int>& phones = layout_.guess.phones;
+    if (phones.size() > 1)
+        phoneColumnBox_->addItem(QStringLiteral("Все столбцы с номерами (%1)").arg(phones.size()),
+                                 kAllPhoneColumns);
+    const std::vector<int>& parts = layout_.guess.nameParts;
+    if (!parts.empty()) {
+        QStringList headings;
+        for (int c : parts) headings.push_back(layout_.headings.at(c));
+        QString text = QStringLiteral("Из столбцов %1").arg(headings.join(u" + "));
+        if (layout_.guess.name >= 0 &&
+            std::find(parts.begin(), parts.end(), layout_.guess.name) == parts.end())
+            text += QStringLiteral(" (иначе %1)").arg(layout_.headings.at(layout_.guess.name));
+        nameColumnBox_->addItem(text, kNameParts);
+    }
+    for (QComboBox* box : {nameColumnBox_, phoneColumnBox_}) {
+        box->addItem(QStringLiteral("(нет)"), kNoColumn);
+        for (int c = 0; c < layout_.columnCount; ++c)
+            box->addItem(QStringLiteral("%1: %2").arg(c + 1).arg(layout_.headings.at(c)), c);
+    }
+    nameColumnBox_->setCurrentIndex(
+        nameColumnBox_->findData(parts.empty() ? layout_.guess.name : kNameParts));
+    const int phoneChoice = phones.size() > 1 ? kAllPhoneColumns
+                            : phones.empty()  ? kNoColumn
+                                              : phones.front();
+    phoneColumnBox_->setCurrentIndex(phoneColumnBox_->findData(phoneChoice));
+}
+
+Encoding ImportPreview::ChosenEncoding() const {
+    return static_cast<Encoding>(encodingBox_->currentData().toInt());
+}
+
+interchange::CsvColumns ImportPreview::ChosenColumns() const {
+    interchange::CsvColumns columns;
+    const int name = nameColumnBox_->currentData().toInt();
+    if (name == kNameParts)
+        columns = {layout_.guess.name, {}, layout_.guess.nameParts};
+    else
+        columns.name = name;
+    const int phone = phoneColumnBox_->currentData().toInt();
+    if (phone == kAllPhoneColumns)
+        columns.phones = layout_.guess.phones;
+    else if (phone != kNoColumn)
+        columns.phones = {phone};
+    return columns;
+}
+
+bool ImportPreview::keepDuplicates() const {
+    return keepDuplicatesBox_->isChecked();
+}
+
+void ImportPreview::Refresh() {
+    try {
+        if (first_) {
+            // Once only: any choice after it reads the file again.
+            result_ = std::move(first_->result);
+            first_.reset();
+        } else {
+            result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
+                                     : source_.Read(ChosenEncoding());
+        }
+        readable_ = true;
+        problemLabel_->clear();
+        problemLabel_->hide();
+    } catch (const interchange::ImportError& error) {
+        result_ = {};
+        readable_ = false;
+        problemLabel_->setText(error.message());
+        problemLabel_->show();
+    }
+    const std::vector<bool> there = db::AlreadyThere(existing_, result_.contacts);
+    const auto duplicates = static_cast<std::size_t>(std::count(there.begin(), there.end(), true));
+    db::ContactList added;
+    for (std::size_t i = 0; i < result_.contacts.size(); ++i)
+        if (keepDuplicates() || !there[i])
+            added.push_back(result_.contacts.name(i), result_.contacts.phone(i));
+
+    countLabel_->setText(QStringLiteral("Будет добавлено: ") + Contacts(added.size()));
+    skippedLabel_->setText(
+        QStringLiteral("Пропущено строк без названия и номера: %1").arg(result_.skipped));
+    replacedLabel_->setText(
+        QStringLiteral("Символов, которых нет в Windows-1251, заменено на «?»: %1")
+            .arg(result_.replaced));
+    duplicatesLabel_->setText(QStringLiteral("Уже есть в базе: ") + Contacts(duplicates) +
+                              (keepDuplicates() ? QStringLiteral(" (будут добавлены ещё раз)")
+                                                : QStringLiteral(" (пропускаются)")));
+    ShowRows(added);
+    if (columnsLabel_) columnsLabel_->setText(ColumnsTaken());
+    importButton_->setEnabled(readable_ && !added.empty());
+}
+
+// The columns the contacts are made of, by their headings, and the columns
+// of numbers left out (a fax, say), so that nothing is taken unseen.
+QString ImportPreview::ColumnsTaken() const {
+    const interchange::CsvColumns chosen = ChosenColumns();
+    const auto quoted = [this](int c) {
+        return QStringLiteral("«%1»").arg(layout_.headings.at(c));
+    };
+    QStringList name;
+    for (int c : chosen.nameParts) name.push_back(quoted(c));
+    if (name.isEmpty() && chosen.name >= 0) name.push_back(quoted(chosen.name));
+    QStringList phones;
+    for (int c : chosen.phones) phones.push_back(quoted(c));
+    QString text =
+        QStringLiteral("Взяты столбцы: название — %1; телефоны — %2.")
+            .arg(name.isEmpty() ? QStringLiteral("нет") : name.join(QStringLiteral(" + ")),
+                 phones.isEmpty() ? QStringLiteral("нет") : phones.join(QStringLiteral(", ")));
+    QStringList left;
+    for (int c : layout_.phoneColumns)
+        if (std::find(chosen.phones.begin(), chosen.phones.end(), c) == chosen.phones.end() &&
+            c != chosen.name &&
+            std::find(chosen.nameParts.begin(), chosen.nameParts.end(), c) ==
+                chosen.nameParts.end())
+            left.push_back(quoted(c));
+    if (!left.isEmpty())
+        text += QStringLiteral(" Не взяты столбцы с номерами: %1.")
+                    .arg(left.join(QStringLiteral(", ")));
+    return text;
+}
+
+void ImportPreview::ShowRows(const db::ContactList& rows) {
+    const int shown = static_cast<int>(std::min<std::size_t>(rows.size(), kPreviewRows));
+    table_->setRowCount(shown);
+    for (int r = 0; r < shown; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        table_->setItem(r, 0, new QTableWidgetItem(FromCp1251Start(rows.name(i))));
+        table_->setItem(r, 1, new QTableWidgetItem(FromCp1251Start(rows.phone(i))));
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,85 @@
+// The window shown before an import writes anything: the first contacts as
+// they will be added, how many there are, how many rows were skipped and
+// characters replaced, how many are in the database already (left out
+// unless the check box keeps them), and the choosers that put a wrongly
+// guessed encoding or column right. Changing a chooser reads the file again.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+#include "database/format/contact_list.h"
+#include "interchange/contact_conversion.h"
+#include "interchange/import_source.h"
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class ImportPreview : public QDialog {
+    Q_OBJECT
+
+public:
+    // Rows of the file shown in the table, at most.
+    static constexpr int kPreviewRows = 20;
+
+    // What the preview first shows, read beforehand (off the window
+    // thread, behind a progress bar): the file in its detected encoding
+    // with the guessed columns.
+    struct FirstRead {
+        interchange::CsvLayout layout;
+        interchange::ImportResult result;
+    };
+
+    // `existing`: the database's contacts now, for the duplicates count.
+    // Without `first` the preview reads the file itself.
+    ImportPreview(const interchange::ImportSource& source, const QString& fileName,
+                  const db::ContactList& existing, QWidget* parent,
+                  std::optional<FirstRead> first = std::nullopt);
+
+    // Every contact of the file with the settings chosen, duplicates of
+    // the database included: the addition leaves those out itself, under
+    // its lock, unless keepDuplicates().
+    const db::ContactList& contacts() const { return result_.contacts; }
+    bool keepDuplicates() const;
+    // Whether the file can be read with the settings chosen.
+    bool readable() const { return readable_; }
+
+private:
+    void BuildColumnChoosers();
+    void FillColumnChoosers(interchange::Encoding encoding);
+    interchange::Encoding ChosenEncoding() const;
+    interchange::CsvColumns ChosenColumns() const;
+    void Refresh();
+    void ShowRows(const db::ContactList& rows);
+    QString ColumnsTaken() const;
+
+    const interchange::ImportSource& source_;
+    std::optional<FirstRead> first_;
+    const db::ContactList& existing_;
+    interchange::ImportResult result_;
+    interchange::CsvLayout layout_;
+    bool readable_ = false;
+
+    QLabel* fileLabel_;
+    QComboBox* encodingBox_;
+    QComboBox* nameColumnBox_ = nullptr;
+    QComboBox* phoneColumnBox_ = nullptr;
+    QTableWidget* table_;
+    QLabel* columnsLabel_ = nullptr;
+    QLabel* countLabel_;
+    QLabel* skippedLabel_;
+    QLabel* replacedLabel_;
+    QLabel* duplicatesLabel_;
+    QCheckBox* keepDuplicatesBox_;
+    QLabel* problemLabel_;
+    QPushButton* importButton_;
+};
+
+}  // namespace ui
