@@ -230,6 +230,12 @@ IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_vi
         List();
         return result;
     }
+    // Room kept from an earlier key, made once as large as the list read
+    // last: a broad result would otherwise be copied as it grows, and
+    // pages never written cost nothing.
+    result.matches = std::move(matchRoom_);
+    result.matches.clear();
+    if (result.matches.capacity() < contacts_.size()) result.matches.reserve(contacts_.size());
     LineSearch search(result.text, result.caseFree, field, result.matches);
     SearchWhileReading watch(search);
     platform::File file = platform::OpenForReading(file_.path());

@@ -213,7 +213,8 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
         ListContacts(directory_.contacts());
     } else {
         found = result.matches.size();
-        StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches));
+        directory_.KeepMatchRoom(
+            StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches)));
         changeNote_->Listed(false);
         ShowFoundText(phones, result);
     }

@@ -84,8 +84,8 @@ void GridModel::SetListedRow(int row, std::string_view name, std::string_view ph
     MarkChanged(row, row);
 }
 
-void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches,
-                             bool all) {
+std::vector<std::size_t> GridModel::ShowContacts(const db::ContactList& contacts,
+                                                 std::vector<std::size_t> matches, bool all) {
     const std::size_t count = all ? contacts.size() : matches.size();
     const int rows = static_cast<int>(std::min<std::size_t>(
         count, static_cast<std::size_t>(std::numeric_limits<int>::max() - 1)));
@@ -94,12 +94,15 @@ void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::s
         KeepListedRows(std::max(listingFirst_, rows + 1), listingLast_);
     overlay_.erase(overlay_.lower_bound(1), overlay_.upper_bound(rows));
     contacts_ = &contacts;
+    std::vector<std::size_t> shownBefore = std::move(matches_);
+    shownBefore.clear();
     matches_ = std::move(matches);
     all_ = all;
     listingFirst_ = 1;
     listingLast_ = rows;
     listedRows_ = rows;
     if (rows > 0) MarkChanged(1, rows);
+    return shownBefore;
 }
 
 void GridModel::KeepListedRows(int first, int last) {

@@ -70,8 +70,10 @@ public:
     // `matches` is null, else those at the indices, in their order), each
     // with its row number: the same texts as SetListedRow on every row.
     // `contacts` must stay valid while the rows show it, and is read again
-    // at each paint.
-    void ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches, bool all);
+    // at each paint. Returns the indices shown before, emptied, their room
+    // kept for the next search to fill.
+    std::vector<std::size_t> ShowContacts(const db::ContactList& contacts,
+                                          std::vector<std::size_t> matches, bool all);
 
     // The rows the last ShowContacts listed.
     int ListedRows() const { return listedRows_; }

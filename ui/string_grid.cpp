@@ -228,17 +228,19 @@ void StringGrid::ShowListing(const db::ContactList& contacts) {
     if (listed >= kListingGrowsFrom) SetRowCount(listed + 1);
 }
 
-void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+std::vector<std::size_t> StringGrid::ShowResult(const db::ContactList& contacts,
+                                                std::vector<std::size_t> matches) {
     Update update(this);
     // When the file has become shorter since the last listing (another
     // program changed it), that listing reaches past the contacts read:
     // its rows go too, or they would stand under the result as if found.
     ClearShownRows();
     ClearRows(std::size_t{1}, contacts.size());
-    model_->ShowContacts(contacts, std::move(matches), false);
+    std::vector<std::size_t> room = model_->ShowContacts(contacts, std::move(matches), false);
     const int rows = model_->ListedRows();
     if (rows + 1 > RowCount()) SetRowCount(rows + 1);
     NoteRowsWritten(rows);
+    return room;
 }
 
 void StringGrid::ClearShownRows() {

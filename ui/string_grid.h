@@ -81,8 +81,10 @@ public:
     // A search result: rows 1 to n emptied (n the contacts read, listed or
     // not), what earlier listings showed emptied too, and the contacts at
     // `matches` listed from row 1. A result longer than the table grows it,
-    // so that no row found lies out of sight.
-    void ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
+    // so that no row found lies out of sight. Returns the room of the
+    // result shown before, empty, for the next search to fill.
+    std::vector<std::size_t> ShowResult(const db::ContactList& contacts,
+                                        std::vector<std::size_t> matches);
 
     // Empties the listed rows, and also rows that an earlier, longer listing
     // left behind a gap (after Close on a file that another program had
