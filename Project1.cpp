@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
 
     ui::ProgramWindows windows;
     windows.form1.show();
+    windows.OpenArguments(QApplication::arguments());
     return QApplication::exec();
 }

@@ -12,3 +12,7 @@ build=$(cd "${1:?usage: bench/smoke.sh BUILD_DIR}" && pwd)
 if [[ -f $here/ui/smoke.sh ]]; then
   bash "$here/ui/smoke.sh" "$build"
 fi
+
+# Peak memory of reading import files of every shape, at a hundredth of
+# their sizes.
+"$build/bench/import_memory_bench" 0.01

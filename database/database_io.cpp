@@ -1,12 +1,14 @@
 #include "database/database_io.h"
 
 #include <cstring>
+#include <optional>
 
 #include "database/database_io_steps.h"
 #include "database/file_platform.h"
 #include "database/io_error.h"
 #include "database/record_parser.h"
 #include "database/record_reading.h"
+#include "database/share_lock.h"
 
 namespace db {
 
@@ -35,6 +37,9 @@ void WriteContacts(platform::Replacement& replacement, const ContactList& contac
 }  // namespace
 
 void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held) {
+    // A caller that holds the file has its lock file already.
+    std::optional<platform::ShareLock> shareLock;
+    if (held == nullptr) shareLock.emplace(path);
     platform::Replacement replacement(path, held);
     WriteContacts(replacement, contacts);
     replacement.Commit();

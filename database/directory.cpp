@@ -10,6 +10,7 @@
 #include "database/record_parser.h"
 #include "database/record_reading.h"
 #include "database/selection_sort.h"
+#include "database/share_lock.h"
 #include "database/written_form.h"
 
 namespace db {
@@ -89,6 +90,7 @@ const ContactList& Directory::List() {
 template <class Change>
 ChangeResult Directory::ReadChangeReplace(Change change) {
     const std::string& path = file_.path();
+    const platform::ShareLock shareLock(path);
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
     const ChangeMark mark = MarkBeforeChange(writtenForm);

@@ -5,6 +5,7 @@
 #include "database/directory.h"
 #include "database/record_parser.h"
 #include "database/record_reading.h"
+#include "database/share_lock.h"
 
 namespace db {
 
@@ -52,6 +53,7 @@ ChangeResult Directory::Redo() {
 ChangeResult Directory::TakeStep(bool undo) {
     if (undo ? !history_.CanUndo() : !history_.CanRedo()) return ChangeResult::NothingToDo();
     const std::string& path = file_.path();
+    const platform::ShareLock shareLock(path);
     platform::File held = platform::OpenForAppending(path);
     // A buffer of its own, given back at the end: the list keeps the
     // content, and nothing else of the file's size stays behind.

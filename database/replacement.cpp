@@ -213,11 +213,16 @@ void Replacement::State::CommitInPlace() {
 
 // The new content, written to the new file already, goes into the target
 // where it stands. The new file's name goes first: should the program die
-// now, nothing of it is left behind.
+// now, nothing of it is left behind. A file server that keeps the name of
+// an open file (SMB) refuses that; the name then goes after the copy, and a
+// crash before it leaves a new file that the next writer removes.
 void Replacement::State::RewriteInPlaceFromNewFile() {
     File source = OpenNewFileForReading(newFile_);
-    RemoveFile(newFile_);
-    created_ = false;
+    try {
+        RemoveFile(newFile_);
+        created_ = false;
+    } catch (const IoError&) {
+    }
     inPlace_ = std::make_unique<InPlaceRewrite>(*locked_, target_);
     auto chunk = std::make_unique_for_overwrite<char[]>(kWriteChunk);
     for (std::uint64_t offset = 0;;) {
@@ -225,6 +230,14 @@ void Replacement::State::RewriteInPlaceFromNewFile() {
         if (n == 0) break;
         inPlace_->Write({chunk.get(), n});
         offset += n;
+    }
+    if (created_) {
+        source = File();
+        try {
+            RemoveFile(newFile_);
+            created_ = false;
+        } catch (const IoError&) {
+        }
     }
     CommitInPlace();
 }

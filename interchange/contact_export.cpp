@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "interchange/cp1251_text.h"
+#include "interchange/formula_guard.h"
 #include "interchange/text_encoding.h"
 
 namespace interchange {
@@ -10,9 +11,12 @@ namespace {
 
 constexpr std::size_t kVCardLineBytes = 75;
 
-QString CsvField(const QString& text, QChar separator) {
+// Guarded against formulas, then quoted when it must be, or when it was
+// guarded, so that the apostrophe and what follows read as one cell.
+QString CsvField(const QString& cell, QChar separator) {
+    const QString text = GuardedCell(cell);
     const bool quote = text.contains(separator) || text.contains(u'"') || text.contains(u'\r') ||
-                       text.contains(u'\n');
+                       text.contains(u'\n') || text.size() != cell.size();
     if (!quote) return text;
     QString quoted = text;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));

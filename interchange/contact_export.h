@@ -15,7 +15,9 @@ enum class CsvFlavour {
 
 // A heading row "Название,Телефон" (';' in the Windows-1251 form), then one
 // row per contact; a field holding the separator, a quote or a line break
-// is quoted, its quotes doubled. Rows end in CR LF.
+// is quoted, its quotes doubled. A cell a spreadsheet would run as a
+// formula goes out behind an apostrophe (see formula_guard.h), quoted.
+// Rows end in CR LF.
 std::string CsvBytes(const db::ContactList& contacts, CsvFlavour flavour);
 
 // vCard 3.0 in UTF-8: per contact a card with FN, N (the whole name as the

@@ -6,6 +6,19 @@
 namespace interchange {
 namespace {
 
+#ifdef Q_OS_WIN
+// The headings are matched on the import's reading thread too. With the
+// regular expressions' JIT, Qt keeps a JIT stack per thread, and freeing it
+// when a thread ends crashes under MinGW's thread-local storage (seen as
+// pcre2_jit_stack_free at the end of the reading thread). The interpreter
+// keeps no such stack, and the few headings matched need no JIT. Set before
+// main, ahead of Qt's first look at it.
+const bool kRegexJitOff = [] {
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return true;
+}();
+#endif
+
 // Headings of a name column, best first: the first of them present wins.
 // Those from "имя" on may hold a part of a person's name or no person's
 // name at all, and give way to a name made of its parts.
@@ -64,6 +77,15 @@ bool PhoneWords(const QString& key) {
     static const QRegularExpression notNumber(QStringLiteral("\\b(type|label|тип)\\b"),
                                               QRegularExpression::UseUnicodePropertiesOption);
     return words.match(key).hasMatch() && !notNumber.match(key).hasMatch();
+}
+
+// A fax, telex or pager column: its numbers are no phone of the contact,
+// unless its heading names a phone too ("Телефон/факс").
+bool IsFaxHeading(const QString& heading) {
+    static const QRegularExpression words(
+        QStringLiteral("\\b(fax|факс|telex|телекс|pager|пейджер)\\b"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return words.match(Key(heading)).hasMatch() && !IsPhoneHeading(heading);
 }
 
 // A row with a known heading and no number in it: "Телефон доверия;8-800"
@@ -210,7 +232,10 @@ CsvLayout GuessLayout(const std::vector<CsvRecord>& records) {
 
     CsvColumns& guess = layout.guess;
     if (layout.header) guess = ColumnsOfHeadings(*rows.front(), data, layout.columnCount);
-    if (guess.phones.empty()) guess.phones = layout.phoneColumns;
+    if (guess.phones.empty()) {
+        for (int c : layout.phoneColumns)
+            if (!layout.header || !IsFaxHeading(Field(*rows.front(), c))) guess.phones.push_back(c);
+    }
     if (guess.name < 0 && guess.nameParts.empty()) {
         for (int c = 0; c < layout.columnCount; ++c) {
             if (std::find(guess.phones.begin(), guess.phones.end(), c) == guess.phones.end()) {

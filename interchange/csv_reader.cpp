@@ -1,24 +1,53 @@
 #include "interchange/csv_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
-#include <vector>
 
 #include "interchange/import_error.h"
 
 namespace interchange {
 namespace {
 
-constexpr QChar kQuote = u'"';
-constexpr QChar kCr = u'\r';
-constexpr QChar kLf = u'\n';
-
 // Records looked at to find the separator: enough to see a pattern, few
 // enough that a large file is not read once per candidate.
 constexpr int kSampleRecords = 50;
+// And bytes: a file of blank lines is not read through three times.
+constexpr std::size_t kSampleBytes = 1 << 20;
 
-bool IsLineEnd(QChar c) {
-    return c == kCr || c == kLf;
+int LineNumber(std::int64_t line) {
+    return static_cast<int>(std::min<std::int64_t>(line, INT_MAX));
+}
+
+std::string_view WithoutBom(std::string_view bytes, Encoding encoding) {
+    if (encoding == Encoding::Utf8 && HasUtf8Bom(bytes)) bytes.remove_prefix(3);
+    return bytes;
+}
+
+[[noreturn]] void Refuse(CsvStatus status, std::int64_t line) {
+    const int kib = static_cast<int>(kCsvCellLimit / 1024);
+    switch (status) {
+        case CsvStatus::QuoteNotClosed:
+            throw ImportError(LineNumber(line),
+                              QStringLiteral("кавычка, открытая в этой строке, не закрыта до "
+                                             "конца файла."));
+        case CsvStatus::CellTooLong:
+            throw ImportError(LineNumber(line),
+                              QStringLiteral("ячейка длиннее %1 КБ. В таблице контактов таких "
+                                             "не бывает: файл повреждён или это не таблица "
+                                             "контактов.")
+                                  .arg(kib));
+        default:
+            throw ImportError(LineNumber(line),
+                              QStringLiteral("строка таблицы длиннее %1 КБ. В таблице контактов "
+                                             "таких не бывает: файл повреждён или это не "
+                                             "таблица контактов.")
+                                  .arg(static_cast<int>(kCsvRecordLimit / 1024)));
+    }
+}
+
+bool AsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 }  // namespace
@@ -28,102 +57,81 @@ bool CsvRecord::blank() const {
                        [](const QString& field) { return field.trimmed().isEmpty(); });
 }
 
-CsvReader::CsvReader(const QString& text, QChar separator) : text_(text), separator_(separator) {}
+CsvReader::CsvReader(std::string_view bytes, char separator, Encoding encoding)
+    : stream_(WithoutBom(bytes, encoding), separator, CsvStream::EmptyLines::Skip) {}
 
-// After the opening quote: up to the closing one, a doubled quote read as
-// one. Line breaks inside belong to the field.
-QString CsvReader::QuotedField(int openedOn) {
-    QString field;
-    for (;;) {
-        if (pos_ >= text_.size())
-            throw ImportError(openedOn,
-                              QStringLiteral("кавычка, открытая в этой строке, не закрыта до "
-                                             "конца файла."));
-        const QChar c = text_.at(pos_++);
-        if (c == kQuote) {
-            if (pos_ < text_.size() && text_.at(pos_) == kQuote) {
-                field += kQuote;
-                ++pos_;
-                continue;
-            }
-            return field;
-        }
-        if (c == kCr && pos_ < text_.size() && text_.at(pos_) == kLf) {
-            field += kCr;
-            field += kLf;
-            ++pos_;
-            ++line_;
-            continue;
-        }
-        if (IsLineEnd(c)) ++line_;
-        field += c;
-    }
+bool CsvReader::Next(CsvRow& row) {
+    const CsvStatus status = stream_.Next(row);
+    if (status == CsvStatus::Row) return true;
+    if (status == CsvStatus::End) return false;
+    Refuse(status, stream_.errorLine());
 }
 
-std::optional<CsvRecord> CsvReader::Next() {
-    if (pos_ >= text_.size()) return std::nullopt;
+QString FieldText(const CsvRow& row, std::size_t column, Encoding encoding) {
+    const std::string_view bytes = row.field(column);
+    return bytes.empty() ? QString() : DecodePart(bytes, encoding);
+}
+
+CsvRecord Decoded(const CsvRow& row, Encoding encoding) {
     CsvRecord record;
-    record.line = line_;
-    QString field;
-    for (;;) {
-        if (pos_ >= text_.size()) {
-            record.fields.push_back(field);
-            return record;
-        }
-        const QChar c = text_.at(pos_);
-        if (c == kQuote && field.isEmpty()) {
-            ++pos_;
-            // What follows the closing quote up to the separator is kept,
-            // as spreadsheets do with such a field.
-            field += QuotedField(line_);
-            continue;
-        }
-        ++pos_;
-        if (c == separator_) {
-            record.fields.push_back(field);
-            field.clear();
-            continue;
-        }
-        if (IsLineEnd(c)) {
-            if (c == kCr && pos_ < text_.size() && text_.at(pos_) == kLf) ++pos_;
-            ++line_;
-            record.fields.push_back(field);
-            return record;
-        }
-        field += c;
+    record.line = LineNumber(row.line());
+    record.fields.reserve(static_cast<qsizetype>(row.size()));
+    for (std::size_t i = 0; i < row.size(); ++i)
+        record.fields.push_back(FieldText(row, i, encoding));
+    return record;
+}
+
+bool IsBlank(const CsvRow& row, Encoding encoding) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::string_view bytes = row.field(i);
+        if (std::all_of(bytes.begin(), bytes.end(), AsciiSpace)) continue;
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // A no-break space, in either encoding, is blank too.
+        if (ascii || !FieldText(row, i, encoding).trimmed().isEmpty()) return false;
     }
+    return true;
 }
 
 std::vector<CsvRecord> ReadCsv(const QString& text, QChar separator) {
+    const std::string bytes = Utf8Bytes(text);
     std::vector<CsvRecord> records;
-    CsvReader reader(text, separator);
-    while (std::optional<CsvRecord> record = reader.Next()) records.push_back(std::move(*record));
+    CsvStream stream(bytes, static_cast<char>(separator.unicode()));
+    CsvRow row;
+    for (;;) {
+        const CsvStatus status = stream.Next(row);
+        if (status == CsvStatus::End) break;
+        if (status != CsvStatus::Row) Refuse(status, stream.errorLine());
+        records.push_back(Decoded(row, Encoding::Utf8));
+    }
     return records;
 }
 
-QChar DetectSeparator(const QString& text) {
+char DetectSeparator(std::string_view bytes) {
+    if (HasUtf8Bom(bytes)) bytes.remove_prefix(3);
+    // An empty line says nothing, however many there are before the text.
+    const auto text =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c != '\r' && c != '\n'; });
+    bytes.remove_prefix(static_cast<std::size_t>(text - bytes.begin()));
     struct Score {
         int agreeing = 0;  // records with the most common field count
-        qsizetype fields = 0;
+        std::size_t fields = 0;
     };
-    QChar best = u',';
+    char best = ',';
     Score bestScore;
     // On a tie the rarer character in text wins: a name may hold a comma.
-    for (const QChar candidate : {QChar(u'\t'), QChar(u';'), QChar(u',')}) {
-        std::map<qsizetype, int> counts;
-        try {
-            CsvReader reader(text, candidate);
-            int seen = 0;
-            while (seen < kSampleRecords) {
-                const std::optional<CsvRecord> record = reader.Next();
-                if (!record) break;
-                // An empty line says nothing; a line of separators does.
-                if (record->fields.size() == 1 && record->fields.front().isEmpty()) continue;
-                ++counts[record->fields.size()];
-                ++seen;
-            }
-        } catch (const ImportError&) {
-            // Reported when the file is read with the separator chosen.
+    for (const char candidate : {'\t', ';', ','}) {
+        std::map<std::size_t, int> counts;
+        CsvStream stream(bytes, candidate, CsvStream::EmptyLines::Skip);
+        CsvRow row;
+        int seen = 0;
+        // A bad record is reported when the file is read with the separator
+        // chosen.
+        while (seen < kSampleRecords && stream.position() < kSampleBytes &&
+               stream.Next(row) == CsvStatus::Row) {
+            // A line of separators says something, unlike an empty one.
+            ++counts[row.size()];
+            ++seen;
         }
         Score score;
         for (const auto& [fields, records] : counts) {
@@ -138,6 +146,10 @@ QChar DetectSeparator(const QString& text) {
         }
     }
     return best;
+}
+
+QChar DetectSeparator(const QString& text) {
+    return QChar(static_cast<char16_t>(DetectSeparator(Utf8Bytes(text))));
 }
 
 }  // namespace interchange

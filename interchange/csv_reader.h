@@ -1,13 +1,15 @@
 // Records of comma-separated text as spreadsheets and contact programs
-// write it (RFC 4180, read leniently): fields split by one separator
-// character; a field in double quotes may hold separators, line breaks and
-// doubled quotes standing for one; a line ends in CR LF, LF or CR alone.
+// write it, as Qt text: the bytes are split by CsvStream and the fields
+// decoded in the file's encoding. Errors become ImportError with the line.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "interchange/csv_stream.h"
+#include "interchange/text_encoding.h"
 
 namespace interchange {
 
@@ -19,31 +21,41 @@ struct CsvRecord {
     bool blank() const;
 };
 
+// The records of a file's bytes, one at a time, empty lines passed over. A
+// UTF-8 byte-order mark at the start is no part of the first field.
 class CsvReader {
 public:
-    // The text must outlive the reader.
-    CsvReader(const QString& text, QChar separator);
+    // The bytes must outlive the reader.
+    CsvReader(std::string_view bytes, char separator, Encoding encoding);
 
-    // The next record, nothing at the end of the text. A quote left open at
-    // the end throws ImportError naming the line it was opened on.
-    std::optional<CsvRecord> Next();
+    // The next row's bytes, false at the end. Throws ImportError naming the
+    // line for a quote left open at the end or a cell or record above the
+    // limits.
+    bool Next(CsvRow& row);
+    // The bytes read so far.
+    std::size_t position() const { return stream_.position(); }
 
 private:
-    QString QuotedField(int openedOn);
-
-    const QString& text_;
-    QChar separator_;
-    qsizetype pos_ = 0;
-    int line_ = 1;
+    CsvStream stream_;
 };
 
-// Every record of the text.
+// The row's fields decoded.
+CsvRecord Decoded(const CsvRow& row, Encoding encoding);
+
+// One field decoded.
+QString FieldText(const CsvRow& row, std::size_t column, Encoding encoding);
+
+// Whether the row holds only empty or blank fields (also an empty line).
+bool IsBlank(const CsvRow& row, Encoding encoding);
+
+// Every record of the text (taken as UTF-8).
 std::vector<CsvRecord> ReadCsv(const QString& text, QChar separator);
 
 // The separator among ',', ';' and TAB that splits the first records into
 // the same number of fields, more than one: the one that does so for most
 // of them, then the one that gives more fields, then TAB before ';' before
 // ','. ',' when none splits.
+char DetectSeparator(std::string_view bytes);
 QChar DetectSeparator(const QString& text);
 
 }  // namespace interchange

@@ -4,6 +4,8 @@
 // it, and a failure leaves an existing target whole.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,9 @@ namespace interchange {
 std::string ReadWholeFile(const std::string& path);
 
 // Replaces the file's content, or creates it. Throws db::IoError.
-void WriteExportFile(const std::string& path, std::string_view bytes);
+// `written`, when given, is called after each part with the bytes written
+// so far; what it throws stops the writing and leaves the target as it was.
+void WriteExportFile(const std::string& path, std::string_view bytes,
+                     const std::function<void(std::size_t written)>& written = {});
 
 }  // namespace interchange

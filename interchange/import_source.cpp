@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 
 #include "database/record_parser.h"
 #include "interchange/csv_reader.h"
+#include "interchange/formula_guard.h"
 #include "interchange/import_error.h"
 #include "interchange/vcard_reader.h"
 
@@ -13,6 +15,14 @@ namespace {
 
 // Bytes looked at for control characters: a binary file shows itself early.
 constexpr std::size_t kSniffBytes = 4096;
+
+// The sample the columns are guessed from: this many records, or the
+// records that start within this many bytes.
+constexpr std::size_t kLayoutRecords = 1000;
+constexpr std::size_t kLayoutBytes = 1 << 20;
+
+// Rows or cards between two reports of the progress.
+constexpr std::size_t kProgressRows = 4096;
 
 int LineOf(std::string_view bytes, std::size_t offset) {
     return 1 + static_cast<int>(std::count(
@@ -54,18 +64,20 @@ Format FormatOf(std::string_view bytes, const QString& fileName) {
     return Format::Csv;
 }
 
-QString Field(const CsvRecord& record, int column) {
-    return column >= 0 && column < record.fields.size() ? record.fields.at(column) : QString();
+// The cell, without the apostrophe an export puts before a formula.
+QString Field(const CsvRow& row, int column, Encoding encoding) {
+    return column >= 0 ? UnguardedCell(FieldText(row, static_cast<std::size_t>(column), encoding))
+                       : QString();
 }
 
 // The name's parts joined, or else the name column's field.
-QString NameOf(const CsvRecord& record, const CsvColumns& columns) {
+QString NameOf(const CsvRow& row, const CsvColumns& columns, Encoding encoding) {
     QStringList words;
     for (int c : columns.nameParts) {
-        const QString word = Field(record, c).trimmed();
+        const QString word = Field(row, c, encoding).trimmed();
         if (!word.isEmpty()) words.push_back(word);
     }
-    return words.isEmpty() ? Field(record, columns.name) : words.join(u' ');
+    return words.isEmpty() ? Field(row, columns.name, encoding) : words.join(u' ');
 }
 
 }  // namespace
@@ -89,13 +101,35 @@ ImportSource::ImportSource(std::string bytes, const QString& fileName) : bytes_(
     detected_ = format_ == Format::Database ? Encoding::Windows1251 : DetectEncoding(bytes_);
 }
 
-QChar ImportSource::separator(Encoding encoding) const {
-    return DetectSeparator(Decode(bytes_, encoding));
+QChar ImportSource::separator(Encoding) const {
+    // The separators are ASCII, the same bytes in either encoding.
+    return QChar(static_cast<char16_t>(DetectSeparator(bytes_)));
+}
+
+// The columns guessed from the first records, not the whole file: a few
+// hundred rows show the columns as well as a million would, and a large
+// file then costs no more than a small one. A quote left open or a record
+// too long there is reported here already.
+CsvLayout ImportSource::SampleLayout(Encoding encoding) const {
+    CsvReader reader(bytes_, DetectSeparator(bytes_), encoding);
+    std::vector<CsvRecord> sample;
+    CsvRow row;
+    while (sample.size() < kLayoutRecords && reader.position() < kLayoutBytes && reader.Next(row))
+        if (!row.emptyLine()) sample.push_back(Decoded(row, encoding));
+    return GuessLayout(sample);
 }
 
 CsvLayout ImportSource::Layout(Encoding encoding) const {
-    const QString text = Decode(bytes_, encoding);
-    return GuessLayout(interchange::ReadCsv(text, DetectSeparator(text)));
+    CsvLayout layout = SampleLayout(encoding);
+    // Every column of the file may be chosen, also one the sample left empty.
+    CsvReader reader(bytes_, DetectSeparator(bytes_), encoding);
+    CsvRow row;
+    while (reader.Next(row))
+        if (!IsBlank(row, encoding))
+            layout.columnCount = std::max(layout.columnCount, static_cast<int>(row.size()));
+    for (int c = static_cast<int>(layout.headings.size()); c < layout.columnCount; ++c)
+        layout.headings.push_back(QStringLiteral("Столбец %1").arg(c + 1));
+    return layout;
 }
 
 ImportResult ImportSource::Read(Encoding encoding, const std::optional<CsvColumns>& columns) const {
@@ -104,7 +138,11 @@ ImportResult ImportSource::Read(Encoding encoding, const std::optional<CsvColumn
             return ReadCsv(encoding, columns);
         case Format::VCard: {
             ImportResult result;
-            for (const ImportedEntry& entry : ReadVCards(bytes_, encoding)) AddEntry(result, entry);
+            std::size_t cards = 0;
+            ReadVCards(bytes_, encoding, [&](const ImportedEntry& entry) {
+                AddEntry(result, entry);
+                if (++cards % kProgressRows == 0) Report(0);
+            });
             return result;
         }
         case Format::Database: {
@@ -126,45 +164,49 @@ ImportResult ImportSource::Read(Encoding encoding, const std::optional<CsvColumn
 
 ImportResult ImportSource::ReadCsv(Encoding encoding,
                                    const std::optional<CsvColumns>& columns) const {
-    const QString text = Decode(bytes_, encoding);
-    const std::vector<CsvRecord> records = interchange::ReadCsv(text, DetectSeparator(text));
-    const CsvLayout layout = GuessLayout(records);
+    const CsvLayout layout = SampleLayout(encoding);
     const CsvColumns chosen = columns.value_or(layout.guess);
 
+    // One pass, one row at a time; only the chosen columns are decoded.
     // A row of empty cells, as a spreadsheet writes an empty row, counts
     // as skipped; an empty line is no row at all.
-    std::vector<const CsvRecord*> rows;
-    std::size_t emptyRows = 0;
-    for (const CsvRecord& record : records) {
-        if (!record.blank())
-            rows.push_back(&record);
-        else if (record.fields.size() > 1 || !record.fields.front().isEmpty())
-            ++emptyRows;
-    }
-    if (layout.header && !rows.empty()) rows.erase(rows.begin());
-    if (rows.empty()) {
-        throw ImportError(records.empty() ? 1 : records.front().line,
-                          QStringLiteral("в таблице нет ни одной строки с контактами."));
-    }
-    const bool anyValue = std::any_of(rows.begin(), rows.end(), [&](const CsvRecord* row) {
-        if (!NameOf(*row, chosen).trimmed().isEmpty()) return true;
-        return std::any_of(chosen.phones.begin(), chosen.phones.end(),
-                           [&](int c) { return !Field(*row, c).isEmpty(); });
-    });
-    if (!anyValue) {
-        throw ImportError(
-            rows.front()->line,
-            QStringLiteral("в выбранных столбцах нет ни имён, ни номеров телефонов."));
-    }
-
+    CsvReader reader(bytes_, DetectSeparator(bytes_), encoding);
+    CsvRow row;
     ImportResult result;
-    result.skipped = emptyRows;
-    for (const CsvRecord* row : rows) {
-        ImportedEntry entry{NameOf(*row, chosen), {}};
+    bool headerToSkip = layout.header;
+    int firstRowLine = 0;
+    bool anyValue = false;
+    std::size_t rows = 0;
+    while (reader.Next(row)) {
+        if (++rows % kProgressRows == 0) Report(reader.position());
+        if (row.emptyLine()) continue;
+        if (IsBlank(row, encoding)) {
+            ++result.skipped;
+            continue;
+        }
+        if (headerToSkip) {
+            headerToSkip = false;
+            continue;
+        }
+        if (firstRowLine == 0)
+            firstRowLine = static_cast<int>(std::min<std::int64_t>(row.line(), INT_MAX));
+        ImportedEntry entry{NameOf(row, chosen, encoding), {}};
         // Google Contacts writes a person's numbers of one kind into one
         // cell, " ::: " between them.
-        for (int c : chosen.phones) entry.phones += Field(*row, c).split(QStringLiteral(" ::: "));
+        for (int c : chosen.phones) {
+            const QString cell = Field(row, c, encoding);
+            if (!cell.isEmpty()) anyValue = true;
+            entry.phones += cell.split(QStringLiteral(" ::: "));
+        }
+        if (!entry.name.trimmed().isEmpty()) anyValue = true;
         AddEntry(result, entry);
+    }
+    if (firstRowLine == 0)
+        throw ImportError(1, QStringLiteral("в таблице нет ни одной строки с контактами."));
+    if (!anyValue) {
+        throw ImportError(
+            firstRowLine,
+            QStringLiteral("в выбранных столбцах нет ни имён, ни номеров телефонов."));
     }
     return result;
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,10 +43,22 @@ public:
     // closed, a CSV without a column to take names or numbers from.
     ImportResult Read(Encoding encoding, const std::optional<CsvColumns>& columns = {}) const;
 
+    // Called now and then while Read goes through the file, with the bytes
+    // read and the file's size (0 and 0 where the share is not known). It
+    // may throw to stop the reading: for a progress bar and its "Отмена".
+    using Progress = std::function<void(std::size_t done, std::size_t total)>;
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
+
 private:
+    CsvLayout SampleLayout(Encoding encoding) const;
     ImportResult ReadCsv(Encoding encoding, const std::optional<CsvColumns>& columns) const;
 
+    void Report(std::size_t done) const {
+        if (progress_) progress_(done, done == 0 ? 0 : bytes_.size());
+    }
+
     std::string bytes_;
+    Progress progress_;
     Format format_ = Format::Csv;
     Encoding detected_ = Encoding::Utf8;
 };

@@ -27,6 +27,14 @@ Encoding DetectEncoding(std::string_view bytes);
 // turns invalid sequences into U+FFFD; Windows-1251 maps every byte.
 QString Decode(std::string_view bytes, Encoding encoding);
 
+// The text of a part of a file, a field or a value: as Decode, but a
+// byte-order mark at its start is a character of the text.
+QString DecodePart(std::string_view bytes, Encoding encoding);
+
+// Whether the bytes are valid UTF-8: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
 // The UTF-8 bytes of the text.
 std::string Utf8Bytes(const QString& text);
 

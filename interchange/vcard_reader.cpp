@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -213,7 +214,8 @@ QString PhoneOf(const QString& value) {
 
 class CardReader {
 public:
-    explicit CardReader(Encoding fileEncoding) : fileEncoding_(fileEncoding) {}
+    CardReader(Encoding fileEncoding, const std::function<void(const ImportedEntry&)>& take)
+        : fileEncoding_(fileEncoding), take_(take) {}
 
     void Take(const Property& p) {
         if (p.name == "BEGIN" && Upper(Trimmed(p.value)) == "VCARD") {
@@ -227,7 +229,8 @@ public:
                                                      "(BEGIN:VCARD)."));
         }
         if (p.name == "END") {
-            entries_.push_back(card_->Entry());
+            take_(card_->Entry());
+            ++cards_;
             card_.reset();
         } else if (p.name == "VERSION") {
             version21_ = Trimmed(p.value) == "2.1";
@@ -249,11 +252,10 @@ public:
                                                "(BEGIN:VCARD)."));
     }
 
-    std::vector<ImportedEntry> Finish() {
+    void Finish() {
         if (card_) NotClosed();
-        if (entries_.empty())
+        if (cards_ == 0)
             throw ImportError(1, QStringLiteral("в файле нет ни одной карточки vCard."));
-        return std::move(entries_);
     }
 
     bool version21() const { return version21_; }
@@ -265,14 +267,45 @@ private:
     }
 
     Encoding fileEncoding_;
+    const std::function<void(const ImportedEntry&)>& take_;
     std::optional<Card> card_;
-    std::vector<ImportedEntry> entries_;
+    std::size_t cards_ = 0;
     bool version21_ = false;
 };
 
 bool HeadIsQuotedPrintable(std::string_view logical) {
     const std::size_t colon = logical.find(':');
     return Upper(logical.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// The property's name of a line, without its group, upper case; empty
+// while the line has neither ';' nor ':' yet.
+std::string NameOfLine(std::string_view logical) {
+    const std::size_t end = logical.find_first_of(";:");
+    if (end == std::string_view::npos) return {};
+    const std::string head = Upper(Trimmed(logical.substr(0, end)));
+    const std::size_t dot = head.rfind('.');
+    return dot == std::string::npos ? head : head.substr(dot + 1);
+}
+
+bool IsReadProperty(const std::string& name) {
+    return name == "BEGIN" || name == "END" || name == "VERSION" || name == "FN" || name == "N" ||
+           name == "ORG" || name == "TEL";
+}
+
+// Appends a physical line to the logical one. Beyond the limit a property
+// that makes the contacts is refused and any other cut short: its value is
+// never read.
+void Append(std::string& logical, std::string_view more, int logicalLine) {
+    if (logical.size() + more.size() <= kVCardLineLimit) {
+        logical += more;
+        return;
+    }
+    logical += more.substr(0, kVCardLineLimit - std::min(logical.size(), kVCardLineLimit));
+    if (IsReadProperty(NameOfLine(logical)))
+        throw ImportError(logicalLine,
+                          QStringLiteral("строка карточки vCard длиннее %1 КБ: файл повреждён.")
+                              .arg(static_cast<int>(kVCardLineLimit / 1024)));
 }
 
 }  // namespace
@@ -286,8 +319,15 @@ bool LooksLikeVCard(std::string_view bytes) {
 }
 
 std::vector<ImportedEntry> ReadVCards(std::string_view bytes, Encoding fileEncoding) {
+    std::vector<ImportedEntry> entries;
+    ReadVCards(bytes, fileEncoding, [&entries](const ImportedEntry& e) { entries.push_back(e); });
+    return entries;
+}
+
+void ReadVCards(std::string_view bytes, Encoding fileEncoding,
+                const std::function<void(const ImportedEntry&)>& take) {
     if (HasUtf8Bom(bytes)) bytes.remove_prefix(3);
-    CardReader reader(fileEncoding);
+    CardReader reader(fileEncoding, take);
     std::string logical;
     int logicalLine = 0;
     const auto finishLogical = [&] {
@@ -314,21 +354,22 @@ std::vector<ImportedEntry> ReadVCards(std::string_view bytes, Encoding fileEncod
         if (logicalLine != 0 && !logical.empty() && logical.back() == '=' &&
             HeadIsQuotedPrintable(logical)) {
             logical.pop_back();
-            logical += physical;
+            Append(logical, physical, logicalLine);
             continue;
         }
         if (logicalLine != 0 && !physical.empty() &&
             (physical.front() == ' ' || physical.front() == '\t')) {
             if (!reader.version21()) physical.remove_prefix(1);
-            logical += physical;
+            Append(logical, physical, logicalLine);
             continue;
         }
         finishLogical();
-        logical.assign(physical);
+        logical.clear();
         logicalLine = line;
+        Append(logical, physical, logicalLine);
     }
     finishLogical();
-    return reader.Finish();
+    reader.Finish();
 }
 
 }  // namespace interchange

@@ -10,6 +10,8 @@
 // "tel:" URIs (4.0). Values without CHARSET are in the file's encoding.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +24,18 @@ namespace interchange {
 // BEGIN:VCARD.
 bool LooksLikeVCard(std::string_view bytes);
 
-// One entry per card, in file order. A card never closed, text outside
-// the cards and a CHARSET this program cannot read throw ImportError with
-// the line.
+// A line of a property the contacts are made of (FN, N, ORG, TEL, BEGIN,
+// END, VERSION) longer than this, unfolded, is refused; one of any other
+// property (a PHOTO, a NOTE) is passed over whatever its length, holding
+// no more than this of it.
+inline constexpr std::size_t kVCardLineLimit = 64 * 1024;
+
+// One entry per card, in file order, each handed over when its card ends:
+// the file is read line by line, holding one line at a time. A card never
+// closed, text outside the cards, a CHARSET this program cannot read and a
+// line above the limit throw ImportError with the line.
+void ReadVCards(std::string_view bytes, Encoding fileEncoding,
+                const std::function<void(const ImportedEntry&)>& take);
 std::vector<ImportedEntry> ReadVCards(std::string_view bytes, Encoding fileEncoding);
 
 }  // namespace interchange

@@ -40,6 +40,8 @@ packages=(
   g++-mingw-w64-x86-64-posix                     # the Windows compilers and runtime
   dpkg-dev                                       # unpacks the qtbase source
   libgtest-dev                                   # GoogleTest source, cross-built
+  libxlsxwriter-dev                              # its version names the source cross-built
+  libz-mingw-w64-dev                             # zlib for Windows, for libxlsxwriter
   nsis                                           # the installer (CPack NSIS)
   wixl msitools                                  # the MSI (wixl), read back (msiinfo)
   wine64                                         # runs the tests and the installer
@@ -57,6 +59,28 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi
+
+# fetch_source PACKAGE=VERSION FOLDER: Debian's source package into FOLDER.
+# It needs deb-src lines for the suites the system uses, added when missing.
+fetch_source() {
+  local wanted=$1 folder=$2
+  (cd "$folder" && apt-get source --download-only "$wanted" >/dev/null 2>&1) && return 0
+  local suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [[ $list == */phonebook-deb-src.sources ]] && continue
+    # deb822 stanzas of the system's own suites, as deb-src.
+    awk -v suite="$suite" 'BEGIN { RS = ""; ORS = "\n\n" }
+      $0 ~ "(^|\n)Types:[^\n]*deb([ \n]|$)" && $0 ~ "(^|\n)Suites:[ ]*" suite {
+        gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$list"
+  done | "${as_root[@]}" tee /etc/apt/sources.list.d/phonebook-deb-src.sources >/dev/null
+  if [[ -f /etc/apt/sources.list ]]; then
+    sed -n "s/^deb \(.* $suite\(-[a-z]*\)\? .*\)/deb-src \1/p" /etc/apt/sources.list |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/phonebook-deb-src.list >/dev/null
+  fi
+  "${as_root[@]}" apt-get update -qq
+  (cd "$folder" && apt-get source --download-only "$wanted" >/dev/null)
+}
 
 # --- Qt for Windows, built once into the cache -----------------------------
 # The same version as the host's Qt, whose tools the cross build uses.
@@ -84,23 +108,7 @@ if [[ ! -f $qt_prefix/.complete ]]; then
   work=$cache/qt-build-$qt_key
   rm -rf "$work" "$qt_prefix"
   mkdir -p "$work"
-  # The source package needs deb-src lines for the suites the system uses.
-  if ! (cd "$work" && apt-get source --download-only "qt6-base=$qt_version" >/dev/null 2>&1); then
-    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    for list in /etc/apt/sources.list.d/*.sources; do
-      [[ $list == */phonebook-deb-src.sources ]] && continue
-      # deb822 stanzas of the system's own suites, as deb-src.
-      awk -v suite="$suite" 'BEGIN { RS = ""; ORS = "\n\n" }
-        $0 ~ "(^|\n)Types:[^\n]*deb([ \n]|$)" && $0 ~ "(^|\n)Suites:[ ]*" suite {
-          gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$list"
-    done | "${as_root[@]}" tee /etc/apt/sources.list.d/phonebook-deb-src.sources >/dev/null
-    if [[ -f /etc/apt/sources.list ]]; then
-      sed -n "s/^deb \(.* $suite\(-[a-z]*\)\? .*\)/deb-src \1/p" /etc/apt/sources.list |
-        "${as_root[@]}" tee /etc/apt/sources.list.d/phonebook-deb-src.list >/dev/null
-    fi
-    "${as_root[@]}" apt-get update -qq
-    (cd "$work" && apt-get source --download-only "qt6-base=$qt_version" >/dev/null)
-  fi
+  fetch_source "qt6-base=$qt_version" "$work"
   (cd "$work" && dpkg-source --skip-patches -x qt6-base_*.dsc src >/dev/null 2>&1)
   # Debian's security fixes; its other patches are about Linux packaging.
   grep -i '^cve' "$work/src/debian/patches/series" | while read -r patch; do
@@ -133,6 +141,28 @@ if [[ ! -f $gtest_prefix/.complete ]]; then
   rm -rf "$work"
 fi
 
+# --- libxlsxwriter for Windows, from Debian's source, into the cache -------
+# The same version as the host's libxlsxwriter-dev, a static library (zlib
+# from libz-mingw-w64-dev is linked statically into the program too).
+# The source's version: a binary rebuild adds +bN to the package's own.
+xlsx_version=$(dpkg-query -W -f='${source:Version}' libxlsxwriter-dev)
+xlsx_key=$(printf '%s\n' "$xlsx_version" | cat - "$toolchain" | sha256sum | cut -c1-12)
+xlsx_prefix=$cache/libxlsxwriter-${xlsx_version//[^A-Za-z0-9.]/_}-mingw-$xlsx_key
+if [[ ! -f $xlsx_prefix/.complete ]]; then
+  step "libxlsxwriter $xlsx_version for Windows"
+  work=$cache/libxlsxwriter-build-$xlsx_key
+  rm -rf "$work" "$xlsx_prefix"
+  mkdir -p "$work"
+  fetch_source "libxlsxwriter=$xlsx_version" "$work"
+  (cd "$work" && dpkg-source -x libxlsxwriter_*.dsc src >/dev/null 2>&1)
+  nice cmake -S "$work/src" -B "$work/build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$xlsx_prefix" >/dev/null
+  nice cmake --build "$work/build" -j "$jobs" >/dev/null
+  cmake --install "$work/build" >/dev/null
+  touch "$xlsx_prefix/.complete"
+  rm -rf "$work"
+fi
+
 # --- the program and its tests ---------------------------------------------
 step "the program for Windows"
 build=$out/build
@@ -142,6 +172,7 @@ cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
   -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+  -DPHONEBOOK_XLSXWRITER_PREFIX="$xlsx_prefix" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$source/windows/wine-run.sh;$qt_prefix/bin" >/dev/null
 nice cmake --build "$build" -j "$jobs"

@@ -17,6 +17,9 @@ packages=(
   desktop-file-utils                             # checks the desktop entry
   appstream                                      # checks the AppStream metainfo
   poppler-utils                                  # renders and reads the printed list in tests
+  libxlsxwriter-dev                              # "Книга Excel (*.xlsx)" export
+  libreoffice-calc-nogui                         # tests read the exported files back in Calc
+  samba smbclient smbnetfs                       # a database on a real file server in tests
 )
 if [[ "${1:-}" == "--screens" ]]; then
   packages+=(xvfb x11-apps imagemagick)

@@ -32,4 +32,10 @@ bench/smoke.sh build/bench
 echo "== tests (ASan + UBSan) =="
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHONEBOOK_SANITIZE=ON
 cmake --build build/test -j "$jobs"
+
+echo "== a database on a file server (Samba, two smbnetfs clients) =="
+# Skips itself, saying why, where Samba, smbnetfs, /dev/fuse or namespaces
+# are missing.
+tests/share/samba_share_test.sh build/test
+
 ctest --test-dir build/test --output-on-failure -j "$jobs"

@@ -1,8 +1,8 @@
 // The main window's controller: its start-up, the wiring of its controls
 // and menus to the handlers, and the handlers of the search, the table, the
 // add and delete panel and the "Фаил" and "Справка" menus. How the window is
-// built is in unit1_layout.cpp; the view and the exchange commands have
-// files of their own.
+// built is in unit1_layout.cpp; the other handlers hand their work to the
+// command groups.
 #include "ui/Unit1.h"
 
 #include <QAction>
@@ -19,30 +19,26 @@
 #include "settings/file_name_bytes.h"
 #include "ui/bit_btn.h"
 #include "ui/change_note.h"
+#include "ui/column_headings.h"
 #include "ui/cp1251.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
+#include "ui/edit_commands.h"
 #include "ui/error_report.h"
+#include "ui/exchange_commands.h"
 #include "ui/file_filters.h"
+#include "ui/found_text_delegate.h"
+#include "ui/search_key_filter.h"
+#include "ui/shown_contacts.h"
 #include "ui/string_grid.h"
-#include "ui/unit1_search_keys.h"
+#include "ui/undo_commands.h"
+#include "ui/view_commands.h"
 
 namespace {
 
 // What a box takes of a longer field: a box lays out its whole text, so a
 // field of any length must not reach it whole.
 constexpr std::size_t kBoxCharacters = 65536;
-
-const char* const kNameHeading = "Название организации, отдела, Ф.И.О.";
-const char* const kPhoneHeading = "Номер телефона";
-
-std::string FileSystemBytes(const QString& path) {
-    return settings::SystemFileNameBytes(path);
-}
-
-// Empty while no database is bound.
-QString PathOf(const db::DatabaseFile& database) {
-    return database.bound() ? settings::FileNameFromBytes(database.path()) : QString();
-}
 
 QString CountText(const char* before, std::size_t count) {
     return QString::fromUtf8(before) + QString::number(count) + QStringLiteral(" контакта(ов)");
@@ -68,26 +64,42 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3, QWidget* form4)
     }
 }
 
+void TForm1::MakeCommands() {
+    const auto listChanged = [this] { ListContacts(); };
+    view_ = new ui::ViewCommands(this, StringGrid1, note_, directory_, listChanged);
+    edit_ = new ui::EditCommands(this, StringGrid1, note_, directory_, shown_, listChanged);
+    undo_ = new ui::UndoCommands(this, StringGrid1, note_, directory_, listChanged,
+                                 [this] { view_->DatabaseChanged(); });
+    exchange_ = new ui::ExchangeCommands(this);
+    foundText_ = new ui::FoundTextDelegate(StringGrid1);
+}
+
 void TForm1::ConnectEvents() {
-    const auto on = [this](const char* name, void (TForm1::*handler)()) {
-        QAction* action = findChild<QAction*>(QString::fromLatin1(name));
+    MakeCommands();
+    const auto on = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunEvent([&] { (this->*handler)(); }); });
     };
-    on("N2", &TForm1::N2Click);
-    on("N3", &TForm1::N3Click);
-    on("N5", &TForm1::N5Click);
-    on("N6", &TForm1::N6Click);
-    on("N8", &TForm1::N8Click);
-    on("N21", &TForm1::N21Click);
-    on("N22", &TForm1::N22Click);
-    on("N23", &TForm1::N23Click);
-    on("N15", &TForm1::N15Click);
-    on("N16", &TForm1::N16Click);
-    on("N4", &TForm1::N4Click);
-    on("N10", &TForm1::N10Click);
-    on("N12", &TForm1::N12Click);
-    on("N13", &TForm1::N13Click);
+    on(N2, &TForm1::N2Click);
+    on(N3, &TForm1::N3Click);
+    on(N5, &TForm1::N5Click);
+    on(N6, &TForm1::N6Click);
+    on(N8, &TForm1::N8Click);
+    on(N21, &TForm1::N21Click);
+    on(N22, &TForm1::N22Click);
+    on(N23, &TForm1::N23Click);
+    on(N15, &TForm1::N15Click);
+    on(N16, &TForm1::N16Click);
+    on(N4, &TForm1::N4Click);
+    on(N10, &TForm1::N10Click);
+    on(N12, &TForm1::N12Click);
+    on(N13, &TForm1::N13Click);
+    on(N17, &TForm1::N17Click);
+    on(N18, &TForm1::N18Click);
+    on(N19, &TForm1::N19Click);
+    on(N25, &TForm1::N25Click);
+    on(N26, &TForm1::N26Click);
+    ui::EditOnDoubleClick(StringGrid1, [this] { RunEvent([this] { N19Click(); }); });
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { RunEvent([this] { BitBtn2Click(); }); });
@@ -112,9 +124,6 @@ void TForm1::ConnectEvents() {
         connect(header, &QWidget::customContextMenuRequested, this,
                 [this, header](const QPoint& pos) { PopupMenu1->popup(header->mapToGlobal(pos)); });
     }
-    SetUpViewCommands();
-    SetUpEditCommands();
-    SetUpUndoCommands();
     SetUpChangeNote();
 }
 
@@ -126,25 +135,45 @@ bool TForm1::RunEvent(const std::function<void()>& handler) {
 
 void TForm1::FormCreate() {
     directory_.Bind(settings::SystemFileNameBytes(settings::ReadDatabasePath()));
-    StringGrid1->SetCell(1, 0, ui::ToCp1251(QString::fromUtf8(kNameHeading)));
-    StringGrid1->SetCell(2, 0, ui::ToCp1251(QString::fromUtf8(kPhoneHeading)));
+    StringGrid1->SetCell(1, 0, ui::ToCp1251(ui::NameHeading()));
+    StringGrid1->SetCell(2, 0, ui::ToCp1251(ui::PhoneHeading()));
     ShowAllContacts();
 }
 
 void TForm1::ShowAllContacts() {
     ui::StringGrid::Update update(StringGrid1);
-    StringGrid1->ClearShownRows();
-    ListContacts(directory_.List());
+    ClearShownRows();
+    directory_.List();
+    ShowListing();
 }
 
-void TForm1::ListContacts(const db::ContactList& contacts) {
+void TForm1::ListContacts() {
+    ui::StringGrid::Update update(StringGrid1);
+    ClearShownRows();
+    ShowListing();
+}
+
+void TForm1::ClearShownRows() {
+    StringGrid1->ClearShownRows();
+    shown_.Clear();
+}
+
+void TForm1::ShowListing() {
+    shown_.TakeListing(directory_.contacts());
     {
         ui::StringGrid::Update update(StringGrid1);
-        StringGrid1->ClearShownRows();
-        StringGrid1->ShowListing(contacts);
+        StringGrid1->ShowListing(shown_.contacts());
         changeNote_->Listed(true);
     }
-    SetCountLabel(Label5, CountText("В базе данный содержится ", contacts.size()));
+    SetCountLabel(Label5, CountText("В базе данный содержится ", shown_.size()));
+}
+
+void TForm1::ShowResult(std::vector<std::size_t> matches) {
+    // The indices shown before go back to the directory, for the next
+    // search to fill.
+    directory_.KeepMatchRoom(shown_.TakeResult(directory_.contacts(), std::move(matches)));
+    StringGrid1->ShowResultAt(shown_.contacts(), shown_.matches());
+    changeNote_->Listed(false);
 }
 
 void TForm1::StringGrid1SelectCell(int column, int row) {
@@ -162,23 +191,16 @@ void TForm1::StringGrid1SelectCell(int column, int row) {
 void TForm1::BitBtn1Click() {
     // The table shows what was written: the file is not read again.
     directory_.Add({ui::ToCp1251(Edit1->text()), ui::ToCp1251(Edit2->text())});
-    ListContacts(directory_.contacts());
+    ListContacts();
 }
 
 void TForm1::BitBtn2Click() {
-    if (ConfirmDelete()) {
-        directory_.Delete(DeletedName());
-        ListContacts(directory_.contacts());
-    } else {
+    if (!ui::ConfirmDelete(this)) {
         ShowAllContacts();
+        return;
     }
-}
-
-bool TForm1::ConfirmDelete() {
-    return ui::Dialogs::Ask(this, QStringLiteral("Удаление"),
-                            QStringLiteral("Подтвердите удаление"),
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                            QMessageBox::Yes) == QMessageBox::Yes;
+    directory_.Delete(DeletedName());
+    ListContacts();
 }
 
 std::string TForm1::DeletedName() const {
@@ -190,8 +212,7 @@ std::string TForm1::DeletedName() const {
 void TForm1::BitBtn3Click() {
     std::vector<std::size_t> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
-    StringGrid1->ShowResult(directory_.contacts(), std::move(matches));
-    changeNote_->Listed(false);
+    ShowResult(std::move(matches));
 }
 
 void TForm1::Edit5KeyPress(unsigned char key) {
@@ -207,16 +228,13 @@ void TForm1::IncrementalSearch(bool phones, QLineEdit* box, unsigned char key) {
         phones ? db::SearchField::Phone : db::SearchField::Name, ui::ToCp1251(box->text()), key);
     std::size_t found = 0;
     if (result.showAll) {
-        // Rows 1 to n go, then the whole list comes back from the same read.
-        ui::StringGrid::Update update(StringGrid1);
-        StringGrid1->ClearRows(std::size_t{1}, directory_.contacts().size());
-        ListContacts(directory_.contacts());
+        // Rows 1 to n go, then the whole list comes back from the same read:
+        // the listing's own emptying takes every row written, those too.
+        ListContacts();
     } else {
         found = result.matches.size();
-        directory_.KeepMatchRoom(
-            StringGrid1->ShowResult(directory_.contacts(), std::move(result.matches)));
-        changeNote_->Listed(false);
-        ShowFoundText(phones, result);
+        ShowResult(std::move(result.matches));
+        foundText_->Show(phones ? 2 : 1, std::move(result.text), result.caseFree);
     }
     SetCountLabel(Label6, CountText("Найдено ", found));
 }
@@ -226,19 +244,22 @@ void TForm1::N2Click() {
     // taken back into it.
     directory_.ForgetHistory();
     ShowIfHidden(form3_);
-    StringGrid1->ClearShownRows();
+    ClearShownRows();
 }
 
 // Both dialogs start where the database in use is; Save as proposes its
 // name.
 void TForm1::N3Click() {
-    const QString current = PathOf(DatabaseFile());
+    const QString current = ui::BoundDatabasePath(DatabaseFile());
     const QString folder =
         current.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(current).absolutePath());
     const std::optional<QString> chosen = ui::Dialogs::OpenFileName(
         this, QStringLiteral("Открыть базу"), folder, ui::DatabaseFilters(), ui::kDatabaseFilter);
-    if (!chosen) return;
-    const std::string path = FileSystemBytes(*chosen);
+    if (chosen) OpenFile(*chosen);
+}
+
+void TForm1::OpenFile(const QString& chosen) {
+    const std::string path = settings::SystemFileNameBytes(chosen);
     settings::WriteDatabasePath(path);
     directory_.Bind(path);
     ShowAllContacts();
@@ -248,15 +269,15 @@ void TForm1::N3Click() {
 // the copy is on the disk: a failure on the way leaves the user's database
 // in sight, bound and remembered as before.
 void TForm1::N5Click() {
-    const QString current = PathOf(DatabaseFile());
+    const QString current = ui::BoundDatabasePath(DatabaseFile());
     const std::optional<QString> chosen = ui::Dialogs::SaveFileName(
         this, QStringLiteral("Сохранить базу как"), current, ui::DatabaseFilters(),
         ui::FilterFitting(current, ui::DatabaseFilters()), QStringLiteral("dat"));
     if (!chosen) return;
-    const std::string path = FileSystemBytes(*chosen);
+    const std::string path = settings::SystemFileNameBytes(*chosen);
     const db::Directory::SaveResult saved = directory_.SaveAs(
         path, [&] { return ConfirmReplace(*chosen); }, [&] { settings::WriteDatabasePath(path); });
-    if (saved == db::Directory::SaveResult::Saved) ListContacts(directory_.contacts());
+    if (saved == db::Directory::SaveResult::Saved) ListContacts();
 }
 
 bool TForm1::ConfirmReplace(const QString& path) {
@@ -271,6 +292,8 @@ bool TForm1::ConfirmReplace(const QString& path) {
 void TForm1::N6Click() {
     const std::size_t count = directory_.Count();
     StringGrid1->ClearRows(std::size_t{1}, count);
+    // Rows from the first on are empty now: nothing is listed above them.
+    if (count > 0) shown_.Clear();
     changeNote_->Listed(false);
 }
 
@@ -289,4 +312,59 @@ void TForm1::N16Click() {
 void TForm1::ShowIfHidden(QWidget* window) {
     // A window already shown stays where it is, behind others or not.
     if (window && !window->isVisible()) window->show();
+}
+
+// ---- the command groups' handlers ------------------------------------------
+
+void TForm1::N4Click() {
+    view_->SaveNote();
+}
+
+void TForm1::N10Click() {
+    view_->ChooseFont();
+}
+
+void TForm1::N12Click() {
+    view_->ShowTableSettings();
+}
+
+void TForm1::N13Click() {
+    view_->ShowDatabaseWindow();
+}
+
+void TForm1::N17Click() {
+    edit_->AddRow();
+}
+
+void TForm1::N18Click() {
+    edit_->DeleteRows();
+}
+
+void TForm1::N19Click() {
+    edit_->EditRow();
+}
+
+void TForm1::N25Click() {
+    undo_->Undo();
+}
+
+void TForm1::N26Click() {
+    undo_->Redo();
+}
+
+void TForm1::N21Click() {
+    // The import's change leaves the database as written: it is not read again.
+    if (exchange_->Import(directory_)) ListContacts();
+}
+
+void TForm1::ImportFile(const QString& path) {
+    if (exchange_->ImportFile(directory_, path)) ListContacts();
+}
+
+void TForm1::N22Click() {
+    exchange_->Export(DatabaseFile(), shown_, StringGrid1->font());
+}
+
+void TForm1::N23Click() {
+    exchange_->Print(DatabaseFile(), shown_, StringGrid1->font());
 }

@@ -1,5 +1,9 @@
 // The main window: the search panel, the contact table, the add and delete
-// panel, the menus, and every command behind them.
+// panel and the menus. It owns its controls and its handlers; the handlers
+// of the search, the panel and the "Фаил" and "Справка" menus do their work
+// here, the others hand it to a command group (ui::EditCommands,
+// ui::UndoCommands, ui::ViewCommands, ui::ExchangeCommands), which is given
+// only the controls and the database it works on.
 //
 // The handlers carry the names the program has always used. Each one runs
 // its steps in order and stops at the first failing step by letting the
@@ -9,7 +13,6 @@
 // throw.
 #pragma once
 
-#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -19,24 +22,26 @@
 #include <vector>
 
 #include "database/directory.h"
+#include "ui/shown_contacts.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
-class QTimer;
 
 namespace ui {
 class BitBtn;
 class ChangeNote;
-class DatabaseInfoWindow;
-class FoundTextDelegate;
-class RowEditor;
-class StatusNote;
+class EditCommands;
 class ExchangeCommands;
+class FoundTextDelegate;
+class StatusNote;
 class StringGrid;
-class TableSettingsWindow;
+class UndoCommands;
+class ViewCommands;
 }  // namespace ui
 
 class TForm1 : public QMainWindow {
@@ -86,30 +91,38 @@ public:
     void N15Click();  // "Помощь"
     void N16Click();  // "О программе"
 
-    // The view and settings commands (unit1_view_commands.cpp).
+    // The view and settings commands (ui::ViewCommands).
     void N4Click();   // "Сохранить": a note that every change is already in the file
     void N10Click();  // "Шрифт": the table's font, remembered
     void N12Click();  // "Таблица": the table's settings window
     void N13Click();  // "БД": the database window, filled afresh
-    // The database window's buttons: its folder in the file manager; the
-    // database rewritten sorted in the written form, after a confirmation.
-    void OpenDatabaseFolderClick();
-    void SortDatabaseClick();
 
-    // The table's undo and redo (unit1_undo_commands.cpp): every change
-    // this run made to the database in use, taken back or made again.
+    // The table's undo and redo (ui::UndoCommands): every change this run
+    // made to the database in use, taken back or made again.
     void N25Click();  // "Отменить"
     void N26Click();  // "Повторить"
 
-    // Changing contacts in the table itself (unit1_edit_commands.cpp).
+    // Changing contacts in the table itself (ui::EditCommands).
     void N17Click();  // "Добавить": a new contact typed into the row after the listing
     void N18Click();  // "Удалить": the contacts of the selected rows, after confirmation
     void N19Click();  // "Редактировать": the current row's contact changed in place
 
-    // In unit1_exchange.cpp:
+    // Import, export and print (ui::ExchangeCommands).
     void N21Click();  // "Импорт…": merges a CSV, vCard or database file in
     void N22Click();  // "Экспорт…": the database or the search result to a file
     void N23Click();  // "Печать…": the phone list in the print preview
+
+    // A file given to the program rather than chosen in its dialog: on the
+    // command line ("Открыть с помощью" of a file manager) or dropped on
+    // the window (unit1_drop.cpp). OpenFile binds it as "Открыть" does;
+    // ImportFile shows it in the import preview as "Импорт…" does. A file
+    // dropped opens when it is a database (*.dat) and is imported when not.
+    void OpenFile(const QString& path);
+    void ImportFile(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The controls, menus and layout, and the window's first size and place
@@ -121,53 +134,48 @@ private:
     void BuildMenus();
     void BuildLayout();
     void SetFocusOrder();
+    void SetShortcuts();
     void PlaceWindow();
-    // What each control and menu entry runs.
+    void SetCountLabel(QLabel* label, const QString& text);
+    // The command groups, and what each control and menu entry runs.
+    void MakeCommands();
     void ConnectEvents();
-    // Shortcuts, the pop-up from the keyboard, the remembered look of the
-    // table and the note area (unit1_view_commands.cpp).
-    void SetUpViewCommands();
-    void RememberColumns();
-    void ShowDatabaseForm();
-    void ConnectTableSettings();
-    // The keys of "Отменить" and "Повторить".
-    void SetUpUndoCommands();
     // The note of another copy's change to the listed database
     // (unit1_change_note.cpp).
     void SetUpChangeNote();
-    void ShowStep(const db::ChangeResult& result, const QString& nothing, const QString& refusal);
-    // The table's editing, its shortcuts and the found text marked
-    // (unit1_edit_commands.cpp).
-    void SetUpEditCommands();
-    void SaveRowEdit();
-    void ShowFoundText(bool phones, db::IncrementalResult& result);
 
     // Runs one event's handler; a failure ends it and shows the error box.
     // Returns whether the handler ran to its end.
     bool RunEvent(const std::function<void()>& handler);
 
     void IncrementalSearch(bool phones, QLineEdit* box, unsigned char key);
-    // Lists contacts already read (or just written) in place of the table's
-    // listing and reports their count in Label5, as ShowAllContacts does
-    // after its read.
-    void ListContacts(const db::ContactList& contacts);
-    // The question before a deletion; only Yes goes on.
-    bool ConfirmDelete();
+    // Lists the contacts the database's last operation read or wrote in
+    // place of the table's listing and reports their count in Label5, as
+    // ShowAllContacts does after its read.
+    void ListContacts();
+    // The steps of a listing: the rows shown emptied, then the contacts the
+    // database's last operation left listed, or of them the search result
+    // at `matches`, and kept in shown_ as what the table shows.
+    void ClearShownRows();
+    void ShowListing();
+    void ShowResult(std::vector<std::size_t> matches);
     // The name a deletion removes: Edit3's text, or the whole field selected
     // when Edit3 still holds the start it was given of it.
     std::string DeletedName() const;
     // Asks before Save as replaces a file other than the database in use.
     bool ConfirmReplace(const QString& path);
-    void SetCountLabel(QLabel* label, const QString& text);  // unit1_layout.cpp
     static void ShowIfHidden(QWidget* window);
-    // Import, export and print, made on first use (unit1_exchange.cpp).
-    ui::ExchangeCommands* Exchange();
-    db::ContactList ListedContacts() const;
 
-    // The database in use; the contacts the table shows live in it.
+    // The database in use.
     db::Directory directory_;
+    // What the table shows.
+    ui::ShownContacts shown_;
     // The file last chosen in each dialog, offered again the next time.
 
+    // The command groups, children of the window.
+    ui::EditCommands* edit_ = nullptr;
+    ui::UndoCommands* undo_ = nullptr;
+    ui::ViewCommands* view_ = nullptr;
     ui::ExchangeCommands* exchange_ = nullptr;
 
     QPointer<QWidget> form2_;
@@ -205,20 +213,32 @@ private:
     QLabel* Label5;
     QLabel* Label6;
 
+    // The entries of the menu bar's menus and of the table's pop-up menu.
+    QAction* N2;
+    QAction* N3;
+    QAction* N4;
+    QAction* N5;
+    QAction* N6;
+    QAction* N8;
+    QAction* N10;
+    QAction* N12;
+    QAction* N13;
+    QAction* N15;
+    QAction* N16;
+    QAction* N21;
+    QAction* N22;
+    QAction* N23;
     QMenu* PopupMenu1;
+    QAction* N17;
+    QAction* N18;
+    QAction* N19;
+    QAction* N25;
+    QAction* N26;
 
-    // The table's font as the layout has it; row heights are measured from it.
-    QFont layoutFont_;
+    // Notes at the table's bottom edge, for every command group.
     ui::StatusNote* note_ = nullptr;
+    // Over the table's top edge: another copy changed the listed database.
     ui::ChangeNote* changeNote_ = nullptr;
-    ui::TableSettingsWindow* tableSettings_ = nullptr;
-    ui::DatabaseInfoWindow* databaseInfo_ = nullptr;
-    // Column drags are remembered once they have come to rest; columns
-    // set by the program itself are not the user's.
-    QTimer* columnsRest_ = nullptr;
-    bool settingColumns_ = false;
-    ui::RowEditor* rowEditor_ = nullptr;
-    // The contact an open edit changes, as its row showed it.
-    db::ShownContact editShown_;
+    // The found text of an as-you-type search, marked in the table.
     ui::FoundTextDelegate* foundText_ = nullptr;
 };

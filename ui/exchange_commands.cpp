@@ -14,27 +14,26 @@
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
+#if PHONEBOOK_XLSX
+#include "interchange/xlsx_export.h"
+#endif
 #include "settings/file_name_bytes.h"
+#include "ui/database_names.h"
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
 #include "ui/file_filters.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
+#include "ui/shown_contacts.h"
+#include "ui/progress_run.h"
 
 namespace ui {
 namespace {
 
-std::string FileSystemBytes(const QString& path) {
-    return settings::SystemFileNameBytes(path);
-}
-
-QString DatabasePath(const db::DatabaseFile& database) {
-    return settings::FileNameFromBytes(database.path());
-}
-
-// Both name one existing file, also through links: the core's answer.
+// Both name one existing file, also through links.
 bool IsSameFile(const QString& a, const QString& b) {
-    return db::platform::SameFile(FileSystemBytes(a), FileSystemBytes(b));
+    return db::platform::SameFile(settings::SystemFileNameBytes(a),
+                                  settings::SystemFileNameBytes(b));
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {
@@ -49,6 +48,12 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Utf8Comma);
         case ExportFormat::CsvWindows1251:
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Windows1251Semicolon);
+        case ExportFormat::Xlsx:
+#if PHONEBOOK_XLSX
+            return interchange::XlsxBytes(contacts);
+#else
+            break;
+#endif
         case ExportFormat::VCard:
             return interchange::VCardBytes(contacts);
         case ExportFormat::Pdf: {
@@ -60,14 +65,6 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
 }
 
 }  // namespace
-
-QString DatabaseFileName(const db::DatabaseFile& database) {
-    return QFileInfo(DatabasePath(database)).fileName();
-}
-
-bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown) {
-    return !shown.empty() && !(shown == database);
-}
 
 ExchangeCommands::ExchangeCommands(QWidget* window) : QObject(window), window_(window) {}
 
@@ -82,36 +79,72 @@ bool ExchangeCommands::Import(db::Directory& database) {
         lastImported_.isEmpty() ? kCsvFilter : FilterFitting(lastImported_, ImportFilters());
     const std::optional<QString> chosen =
         Dialogs::OpenFileName(window_, QStringLiteral("Импорт"), folder, ImportFilters(), filter);
-    if (!chosen) return false;
-    lastImported_ = *chosen;
-    const interchange::ImportSource source(interchange::ReadWholeFile(FileSystemBytes(*chosen)),
-                                           *chosen);
-    // A file that cannot be read as it was recognised is refused here, with
-    // its message, before any window asks anything.
-    source.Read(source.detectedEncoding());
+    return chosen && ImportFile(database, *chosen);
+}
+
+bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) {
+    lastImported_ = path;
+    // Read off the window thread, behind the progress bar. A file that
+    // cannot be read as it was recognised is refused here, with its
+    // message, before any window asks anything.
+    std::optional<interchange::ImportSource> source;
+    std::optional<ImportPreview::FirstRead> first;
+    const bool read = RunWithProgress(
+        window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            source.emplace(interchange::ReadWholeFile(settings::SystemFileNameBytes(path)), path);
+            source->SetProgress([&report](std::size_t done, std::size_t total) {
+                report.Step(total == 0 ? -1.0
+                                       : static_cast<double>(done) / static_cast<double>(total));
+            });
+            const interchange::Encoding encoding = source->detectedEncoding();
+            first.emplace();
+            first->result = source->Read(encoding);
+            if (source->format() == interchange::Format::Csv)
+                first->layout = source->Layout(encoding);
+            source->SetProgress({});
+        });
+    if (!read) return false;
     const db::ContactList existing = db::ReadAllContacts(database.File());
 
-    ImportPreview preview(source, *chosen, existing, window_);
+    ImportPreview preview(*source, path, existing, window_, std::move(first));
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
     database.AddMany(preview.contacts(), !preview.keepDuplicates());
     return true;
 }
 
-void ExchangeCommands::Export(const db::DatabaseFile& database, const db::ContactList& shown,
+void ExchangeCommands::Export(const db::DatabaseFile& database, const ShownContacts& shown,
                               const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
-    const bool result = IsSearchResult(all, shown);
+    const bool result = shown.IsSearchResult();
     ExportDialog dialog(all.size(), result ? std::optional(shown.size()) : std::nullopt, window_);
     if (Dialogs::Exec(dialog) != QDialog::Accepted) return;
 
     const ExportFormat format = dialog.format();
     const QString path = SavePath(database, SuffixOf(format));
     if (path.isEmpty()) return;
-    const db::ContactList& contacts = dialog.onlyResult() ? shown : all;
+    const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
-    interchange::WriteExportFile(FileSystemBytes(path),
-                                 ExportBytes(format, contacts, heading, tableFont));
-    lastExported_ = path;
+    if (format == ExportFormat::Pdf) {
+        // Drawn with the table's font, which lives on the window thread.
+        interchange::WriteExportFile(settings::SystemFileNameBytes(path),
+                                     ExportBytes(format, contacts, heading, tableFont));
+        lastExported_ = path;
+        return;
+    }
+    // Made and written off the window thread; the file is replaced only at
+    // the end, so "Отмена" leaves an existing one whole and makes none.
+    const bool written = RunWithProgress(
+        window_, QStringLiteral("Экспорт в файл «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+            report.Step(0.5);
+            interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes, [&](std::size_t done) {
+                report.Step(0.5 +
+                            0.5 * static_cast<double>(done) / static_cast<double>(bytes.size()));
+            });
+        });
+    if (written) lastExported_ = path;
 }
 
 // The file to export to, offered beside the database under its name the
@@ -150,11 +183,11 @@ QString ExchangeCommands::SavePath(const db::DatabaseFile& database, const QStri
     return *chosen;
 }
 
-void ExchangeCommands::Print(const db::DatabaseFile& database, const db::ContactList& shown,
+void ExchangeCommands::Print(const db::DatabaseFile& database, const ShownContacts& shown,
                              const QFont& tableFont) {
     const db::ContactList all = db::ReadAllContacts(database);
     bool onlyResult = false;
-    if (IsSearchResult(all, shown)) {
+    if (shown.IsSearchResult()) {
         const QMessageBox::StandardButton answer = Dialogs::Ask(
             window_, QStringLiteral("Печать"),
             QStringLiteral("В таблице показан результат поиска: %1 контакта(ов). Напечатать "
@@ -165,7 +198,7 @@ void ExchangeCommands::Print(const db::DatabaseFile& database, const db::Contact
         if (answer == QMessageBox::Cancel) return;
         onlyResult = answer == QMessageBox::Yes;
     }
-    const db::ContactList& contacts = onlyResult ? shown : all;
+    const db::ContactList contacts = onlyResult ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
 
     QPrinter printer(QPrinter::HighResolution);

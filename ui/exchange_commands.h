@@ -19,6 +19,8 @@ class QWidget;
 
 namespace ui {
 
+class ShownContacts;
+
 class ExchangeCommands : public QObject {
     Q_OBJECT
 
@@ -32,12 +34,14 @@ public:
     // The contacts go in through `database`, whose history can take the
     // import back.
     bool Import(db::Directory& database);
+    // The same for a file given, not chosen: dropped or on the command line.
+    bool ImportFile(db::Directory& database, const QString& path);
 
-    // `shown`: the rows the table lists now, which are a search result when
-    // they are not the whole database.
-    void Export(const db::DatabaseFile& database, const db::ContactList& shown,
+    // `shown`: what the table shows now; its rows may go out instead of
+    // the whole database when they are a search result.
+    void Export(const db::DatabaseFile& database, const ShownContacts& shown,
                 const QFont& tableFont);
-    void Print(const db::DatabaseFile& database, const db::ContactList& shown,
+    void Print(const db::DatabaseFile& database, const ShownContacts& shown,
                const QFont& tableFont);
 
 private:
@@ -47,11 +51,5 @@ private:
     QString lastImported_;
     QString lastExported_;
 };
-
-// The database's file name without its folder, for headings.
-QString DatabaseFileName(const db::DatabaseFile& database);
-
-// Whether the rows shown are a search result: some, and not the database.
-bool IsSearchResult(const db::ContactList& database, const db::ContactList& shown);
 
 }  // namespace ui

@@ -16,6 +16,8 @@ QString SuffixOf(ExportFormat format) {
         case ExportFormat::CsvUtf8:
         case ExportFormat::CsvWindows1251:
             return QStringLiteral("csv");
+        case ExportFormat::Xlsx:
+            return QStringLiteral("xlsx");
         case ExportFormat::VCard:
             return QStringLiteral("vcf");
         case ExportFormat::Pdf:
@@ -38,6 +40,10 @@ ExportDialog::ExportDialog(std::size_t databaseCount, std::optional<std::size_t>
                         static_cast<int>(ExportFormat::CsvUtf8));
     formatBox_->addItem(QStringLiteral("CSV, Windows-1251, через точку с запятой (Excel)"),
                         static_cast<int>(ExportFormat::CsvWindows1251));
+#if PHONEBOOK_XLSX
+    formatBox_->addItem(QStringLiteral("Книга Excel (*.xlsx)"),
+                        static_cast<int>(ExportFormat::Xlsx));
+#endif
     formatBox_->addItem(QStringLiteral("vCard 3.0, UTF-8 (телефоны, почтовые программы)"),
                         static_cast<int>(ExportFormat::VCard));
     formatBox_->addItem(QStringLiteral("PDF, список для печати"),

@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace ui {
 
-enum class ExportFormat { CsvUtf8, CsvWindows1251, VCard, Pdf };
+enum class ExportFormat { CsvUtf8, CsvWindows1251, Xlsx, VCard, Pdf };
 
 // The file name extension of the format, without the dot.
 QString SuffixOf(ExportFormat format);

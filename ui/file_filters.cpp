@@ -36,7 +36,7 @@ QStringList ImportFilters() {
 }
 
 QStringList ExportFilters(const QString& suffix) {
-    for (const QString& filter : {kCsvFilter, kVCardFilter, kPdfFilter}) {
+    for (const QString& filter : {kCsvFilter, kVCardFilter, kXlsxFilter, kPdfFilter}) {
         if (Takes(filter, QStringLiteral("x.") + suffix)) return {filter, kAllFilesFilter};
     }
     return {kAllFilesFilter};

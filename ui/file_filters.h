@@ -10,6 +10,7 @@ namespace ui {
 inline const QString kDatabaseFilter = QStringLiteral("База данных (*.dat)");
 inline const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv; *.txt)");
 inline const QString kVCardFilter = QStringLiteral("vCard (*.vcf; *.vcard)");
+inline const QString kXlsxFilter = QStringLiteral("Книга Excel (*.xlsx)");
 inline const QString kPdfFilter = QStringLiteral("Документ PDF (*.pdf)");
 inline const QString kAllFilesFilter = QStringLiteral("Все файлы (*.*)");
 
@@ -17,7 +18,7 @@ inline const QString kAllFilesFilter = QStringLiteral("Все файлы (*.*)")
 QStringList DatabaseFilters();
 // "Импорт…": every format the import reads.
 QStringList ImportFilters();
-// "Экспорт…" to a file with `suffix` ("csv", "vcf", "pdf"): its format's
+// "Экспорт…" to a file with `suffix` ("csv", "vcf", "xlsx", "pdf"): its format's
 // filter, then every file.
 QStringList ExportFilters(const QString& suffix);
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "database/cp1251.h"
-#include "ui/cp1251.h"
+#include "ui/grid_model.h"
 #include "ui/string_grid.h"
 
 namespace ui {
@@ -47,17 +47,20 @@ void FoundTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     base_->paint(painter, option, index);
     if (column_ == 0 || index.column() != column_) return;
-    PaintMarks(painter, option, index.data(Qt::DisplayRole).toString());
+    const std::string_view field =
+        grid_->Cells()->FieldBytes(index.column(), GridModel::GridRow(index));
+    PaintMarks(painter, option, field.substr(0, GridModel::kShownCharacters),
+               index.data(Qt::DisplayRole).toString());
 }
 
 // The text is drawn from the cell's left edge plus the margin; each mark
 // goes where its characters stand, found from the widths of what precedes
 // it, and is drawn again over the marker colour.
 void FoundTextDelegate::PaintMarks(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QString& shown) const {
-    std::string field = ToCp1251(shown);  // one byte per character
-    if (caseFree_) field = db::Lowercase(field);
-    const std::string_view haystack(field);
+                                   std::string_view field, const QString& shown) const {
+    std::string lowered;
+    if (caseFree_) lowered = db::Lowercase(field);
+    const std::string_view haystack = caseFree_ ? std::string_view(lowered) : field;
     const std::size_t length = text_.size();
     const QRect cell = option.rect;
     const QFontMetrics metrics(option.font);

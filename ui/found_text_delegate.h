@@ -4,15 +4,22 @@
 // holds the search text, compared case-free or exactly as the search
 // compared it.
 //
-// The marks cost a scan of the painted cells' shown text (at most the
-// model's kShownCharacters per cell, and no further than the cell is
-// wide), so painting stays bounded at any field length and any number of
-// rows. Any write to the table ends the marking; the search that wrote the
-// result then marks it again.
+// The marks cost a scan of the painted cells' bytes as the table holds them
+// (at most the model's kShownCharacters per cell, and no further than the
+// cell is wide), so painting stays bounded at any field length and any
+// number of rows. Any write to the table ends the marking; the search that
+// wrote the result then marks it again.
+//
+// The search does not hand over where in each field it found the text: it
+// decides per contact, from one scan of the whole file, whether the text
+// occurs, and a field may hold it many times. Keeping every place of every
+// match would cost memory for rows that are never painted; finding them in
+// the few rows painted costs no more than their painting.
 #pragma once
 
 #include <QStyledItemDelegate>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -41,7 +48,8 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    void PaintMarks(QPainter* painter, const QStyleOptionViewItem& option,
+    // `field`: the cell's bytes, one per character of `shown`.
+    void PaintMarks(QPainter* painter, const QStyleOptionViewItem& option, std::string_view field,
                     const QString& shown) const;
 
     StringGrid* grid_;

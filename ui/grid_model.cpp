@@ -23,25 +23,27 @@ std::string_view GridModel::CellView(int column, int row, char (&digits)[16]) co
         it != overlay_.end() && (it->second.written & (1u << column)) != 0)
         return it->second.text[static_cast<std::size_t>(column)];
     if (!Listed(row)) return {};
-    if (column == 0) {
-        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
-        return {digits, static_cast<std::size_t>(end - digits)};
-    }
     const auto entry = static_cast<std::size_t>(row - 1);
     std::size_t i = kNoContact;
     if (all_)
         i = entry;
-    else if (entry < matches_.size())
-        i = matches_[entry];
-    // A list that a failed read emptied shows no fields.
+    else if (entry < matches_->size())
+        i = (*matches_)[entry];
+    // A list that a failed read emptied shows no rows, not even their
+    // numbers: a numbered row would stand for a contact that is not there.
     if (contacts_ == nullptr || i >= contacts_->size()) return {};
+    if (column == 0) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
+        return {digits, static_cast<std::size_t>(end - digits)};
+    }
     return column == 1 ? contacts_->name(i) : contacts_->phone(i);
 }
 
 bool GridModel::ListedContact(int row, std::size_t* index) const {
     if (!Listed(row) || contacts_ == nullptr || overlay_.contains(row)) return false;
     const auto entry = static_cast<std::size_t>(row - 1);
-    const std::size_t i = all_ ? entry : (entry < matches_.size() ? matches_[entry] : kNoContact);
+    const std::size_t i =
+        all_ ? entry : (entry < matches_->size() ? (*matches_)[entry] : kNoContact);
     if (i >= contacts_->size()) return false;
     *index = i;
     return true;
@@ -55,6 +57,13 @@ std::string GridModel::Cell(int column, int row) const {
 std::size_t GridModel::CellSize(int column, int row) const {
     char digits[16];
     return CellView(column, row, digits).size();
+}
+
+std::string_view GridModel::FieldBytes(int column, int row) const {
+    // Only the number column's text lives in `digits`.
+    if (column < 1) return {};
+    char digits[16];
+    return CellView(column, row, digits);
 }
 
 QString GridModel::CellText(int column, int row, std::size_t limit) const {
@@ -84,8 +93,20 @@ void GridModel::SetListedRow(int row, std::string_view name, std::string_view ph
     MarkChanged(row, row);
 }
 
-std::vector<std::size_t> GridModel::ShowContacts(const db::ContactList& contacts,
-                                                 std::vector<std::size_t> matches, bool all) {
+void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches,
+                             bool all) {
+    List(contacts, matches, all);
+    ownMatches_ = std::move(matches);
+    matches_ = &ownMatches_;
+}
+
+void GridModel::ShowContactsAt(const db::ContactList& contacts,
+                               const std::vector<std::size_t>& matches) {
+    List(contacts, matches, false);
+}
+
+void GridModel::List(const db::ContactList& contacts, const std::vector<std::size_t>& matches,
+                     bool all) {
     const std::size_t count = all ? contacts.size() : matches.size();
     const int rows = static_cast<int>(std::min<std::size_t>(
         count, static_cast<std::size_t>(std::numeric_limits<int>::max() - 1)));
@@ -94,15 +115,12 @@ std::vector<std::size_t> GridModel::ShowContacts(const db::ContactList& contacts
         KeepListedRows(std::max(listingFirst_, rows + 1), listingLast_);
     overlay_.erase(overlay_.lower_bound(1), overlay_.upper_bound(rows));
     contacts_ = &contacts;
-    std::vector<std::size_t> shownBefore = std::move(matches_);
-    shownBefore.clear();
-    matches_ = std::move(matches);
+    matches_ = &matches;
     all_ = all;
     listingFirst_ = 1;
     listingLast_ = rows;
     listedRows_ = rows;
     if (rows > 0) MarkChanged(1, rows);
-    return shownBefore;
 }
 
 void GridModel::KeepListedRows(int first, int last) {

@@ -8,7 +8,8 @@
 //  - the listing: rows listingFirst to listingLast show, in their number,
 //    name and phone cells, the row's own number and the fields of a contact
 //    of a list held elsewhere (every contact in order, or those at a list of
-//    match indices), without copying them;
+//    match indices), without copying them; a row whose contact that list
+//    no longer holds (a failed read emptied it) shows nothing;
 //  - otherwise the empty text.
 // Texts are turned into characters only for the cells the view paints, and
 // only the first kShownCharacters of a long field. Storage does not depend
@@ -60,6 +61,9 @@ public:
     std::string Cell(int column, int row) const;
     // Its length in bytes, without a copy.
     std::size_t CellSize(int column, int row) const;
+    // The bytes of a data cell (column 1 or 2) without a copy, valid until
+    // the next write to the table; empty for any other cell.
+    std::string_view FieldBytes(int column, int row) const;
     // The text as characters, cut to `limit` characters and an ellipsis.
     QString CellText(int column, int row, std::size_t limit) const;
     // Writes outside columns 0-2 or at a negative row are ignored.
@@ -70,10 +74,11 @@ public:
     // `matches` is null, else those at the indices, in their order), each
     // with its row number: the same texts as SetListedRow on every row.
     // `contacts` must stay valid while the rows show it, and is read again
-    // at each paint. Returns the indices shown before, emptied, their room
-    // kept for the next search to fill.
-    std::vector<std::size_t> ShowContacts(const db::ContactList& contacts,
-                                          std::vector<std::size_t> matches, bool all);
+    // at each paint.
+    void ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches, bool all);
+    // The contacts at `matches`, which like `contacts` are held elsewhere
+    // and must stay valid while the rows show them.
+    void ShowContactsAt(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
 
     // The rows the last ShowContacts listed.
     int ListedRows() const { return listedRows_; }
@@ -116,12 +121,18 @@ private:
     bool Listed(int row) const { return row >= listingFirst_ && row <= listingLast_; }
     // The texts of listed rows first to last, moved into the overlay.
     void KeepListedRows(int first, int last);
+    // Rows 1 to n show `contacts`, all or those at `matches`, which the
+    // model then points at.
+    void List(const db::ContactList& contacts, const std::vector<std::size_t>& matches, bool all);
     void MarkChanged(int firstRow, int lastRow);
     void Publish();
 
     std::map<int, OverlayRow> overlay_;
     const db::ContactList* contacts_ = nullptr;
-    std::vector<std::size_t> matches_;
+    // The match indices of the listing: the model's own, or a list held
+    // elsewhere.
+    std::vector<std::size_t> ownMatches_;
+    const std::vector<std::size_t>* matches_ = &ownMatches_;
     bool all_ = false;
     int listingFirst_ = 1;
     int listingLast_ = 0;  // no listing when first > last

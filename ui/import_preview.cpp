@@ -13,6 +13,7 @@
 
 #include "database/contact_list.h"
 #include "interchange/import_error.h"
+#include "ui/column_headings.h"
 #include "ui/cp1251.h"
 
 namespace ui {
@@ -51,8 +52,9 @@ QString Contacts(std::size_t n) {
 }  // namespace
 
 ImportPreview::ImportPreview(const interchange::ImportSource& source, const QString& fileName,
-                             const db::ContactList& existing, QWidget* parent)
-    : QDialog(parent), source_(source), existing_(existing) {
+                             const db::ContactList& existing, QWidget* parent,
+                             std::optional<FirstRead> first)
+    : QDialog(parent), source_(source), first_(std::move(first)), existing_(existing) {
     setObjectName(QStringLiteral("ImportPreview"));
     setWindowTitle(QStringLiteral("Импорт контактов"));
     setModal(true);
@@ -94,8 +96,7 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     table_ = new QTableWidget(0, 2, this);
     table_->setObjectName(QStringLiteral("PreviewTable"));
     table_->setAccessibleName(QStringLiteral("Первые контакты, которые будут добавлены"));
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Название организации, отдела, Ф.И.О."), QStringLiteral("Номер телефона")});
+    table_->setHorizontalHeaderLabels({NameHeading(), PhoneHeading()});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -104,6 +105,11 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setMinimumSize(560, 300);
 
+    if (nameColumnBox_) {
+        columnsLabel_ = MakeLabel(this, "ColumnsLabel");
+        columnsLabel_->setAccessibleName(QStringLiteral("Из каких столбцов взяты контакты"));
+        columnsLabel_->setWordWrap(true);
+    }
     countLabel_ = MakeLabel(this, "CountLabel");
     countLabel_->setAccessibleName(QStringLiteral("Сколько контактов будет добавлено"));
     skippedLabel_ = MakeLabel(this, "SkippedLabel");
@@ -135,6 +141,7 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(table_, 1);
+    if (columnsLabel_) layout->addWidget(columnsLabel_);
     for (QWidget* w : std::initializer_list<QWidget*>{countLabel_, skippedLabel_, replacedLabel_,
                                                       duplicatesLabel_, keepDuplicatesBox_,
                                                       problemLabel_, buttons})
@@ -160,7 +167,8 @@ void ImportPreview::BuildColumnChoosers() {
 // The headings may read differently in another encoding, and so may the
 // guess: the choosers start again from it.
 void ImportPreview::FillColumnChoosers(Encoding encoding) {
-    layout_ = source_.Layout(encoding);
+    layout_ = first_ && encoding == source_.detectedEncoding() ? first_->layout
+                                                               : source_.Layout(encoding);
     const QSignalBlocker blockName(nameColumnBox_);
     const QSignalBlocker blockPhone(phoneColumnBox_);
     nameColumnBox_->clear();
@@ -217,8 +225,14 @@ bool ImportPreview::keepDuplicates() const {
 
 void ImportPreview::Refresh() {
     try {
-        result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
-                                 : source_.Read(ChosenEncoding());
+        if (first_) {
+            // Once only: any choice after it reads the file again.
+            result_ = std::move(first_->result);
+            first_.reset();
+        } else {
+            result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
+                                     : source_.Read(ChosenEncoding());
+        }
         readable_ = true;
         problemLabel_->clear();
         problemLabel_->hide();
@@ -245,7 +259,37 @@ void ImportPreview::Refresh() {
                               (keepDuplicates() ? QStringLiteral(" (будут добавлены ещё раз)")
                                                 : QStringLiteral(" (пропускаются)")));
     ShowRows(added);
+    if (columnsLabel_) columnsLabel_->setText(ColumnsTaken());
     importButton_->setEnabled(readable_ && !added.empty());
+}
+
+// The columns the contacts are made of, by their headings, and the columns
+// of numbers left out (a fax, say), so that nothing is taken unseen.
+QString ImportPreview::ColumnsTaken() const {
+    const interchange::CsvColumns chosen = ChosenColumns();
+    const auto quoted = [this](int c) {
+        return QStringLiteral("«%1»").arg(layout_.headings.at(c));
+    };
+    QStringList name;
+    for (int c : chosen.nameParts) name.push_back(quoted(c));
+    if (name.isEmpty() && chosen.name >= 0) name.push_back(quoted(chosen.name));
+    QStringList phones;
+    for (int c : chosen.phones) phones.push_back(quoted(c));
+    QString text =
+        QStringLiteral("Взяты столбцы: название — %1; телефоны — %2.")
+            .arg(name.isEmpty() ? QStringLiteral("нет") : name.join(QStringLiteral(" + ")),
+                 phones.isEmpty() ? QStringLiteral("нет") : phones.join(QStringLiteral(", ")));
+    QStringList left;
+    for (int c : layout_.phoneColumns)
+        if (std::find(chosen.phones.begin(), chosen.phones.end(), c) == chosen.phones.end() &&
+            c != chosen.name &&
+            std::find(chosen.nameParts.begin(), chosen.nameParts.end(), c) ==
+                chosen.nameParts.end())
+            left.push_back(quoted(c));
+    if (!left.isEmpty())
+        text += QStringLiteral(" Не взяты столбцы с номерами: %1.")
+                    .arg(left.join(QStringLiteral(", ")));
+    return text;
 }
 
 void ImportPreview::ShowRows(const db::ContactList& rows) {

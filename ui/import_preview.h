@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 #include "database/contact_list.h"
 #include "interchange/contact_conversion.h"
@@ -28,9 +29,19 @@ public:
     // Rows of the file shown in the table, at most.
     static constexpr int kPreviewRows = 20;
 
+    // What the preview first shows, read beforehand (off the window
+    // thread, behind a progress bar): the file in its detected encoding
+    // with the guessed columns.
+    struct FirstRead {
+        interchange::CsvLayout layout;
+        interchange::ImportResult result;
+    };
+
     // `existing`: the database's contacts now, for the duplicates count.
+    // Without `first` the preview reads the file itself.
     ImportPreview(const interchange::ImportSource& source, const QString& fileName,
-                  const db::ContactList& existing, QWidget* parent);
+                  const db::ContactList& existing, QWidget* parent,
+                  std::optional<FirstRead> first = std::nullopt);
 
     // Every contact of the file with the settings chosen, duplicates of
     // the database included: the addition leaves those out itself, under
@@ -47,8 +58,10 @@ private:
     interchange::CsvColumns ChosenColumns() const;
     void Refresh();
     void ShowRows(const db::ContactList& rows);
+    QString ColumnsTaken() const;
 
     const interchange::ImportSource& source_;
+    std::optional<FirstRead> first_;
     const db::ContactList& existing_;
     interchange::ImportResult result_;
     interchange::CsvLayout layout_;
@@ -59,6 +72,7 @@ private:
     QComboBox* nameColumnBox_ = nullptr;
     QComboBox* phoneColumnBox_ = nullptr;
     QTableWidget* table_;
+    QLabel* columnsLabel_ = nullptr;
     QLabel* countLabel_;
     QLabel* skippedLabel_;
     QLabel* replacedLabel_;

@@ -3,15 +3,26 @@
 // handed to it. Shared by the program and the harnesses that run it.
 #pragma once
 
+#include <QStringList>
+
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/error_report.h"
 
 namespace ui {
 
 struct ProgramWindows {
     ProgramWindows() { form1.SetSecondaryWindows(&form2, &form3, &form4); }
+
+    // The program's arguments: "Project1 FILE", as a file manager's "Open
+    // with" starts it, opens FILE as "Открыть" does; a failure is shown in
+    // the error box and the program goes on with the database it had.
+    void OpenArguments(const QStringList& arguments) {
+        if (arguments.size() > 1)
+            RunReportingErrors(&form1, [&] { form1.OpenFile(arguments.at(1)); });
+    }
 
     // The main window lists the database as it is made; any error of its
     // start-up has been shown by the time it exists, and start-up goes on.

@@ -228,19 +228,33 @@ void StringGrid::ShowListing(const db::ContactList& contacts) {
     if (listed >= kListingGrowsFrom) SetRowCount(listed + 1);
 }
 
-std::vector<std::size_t> StringGrid::ShowResult(const db::ContactList& contacts,
-                                                std::vector<std::size_t> matches) {
+void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
     Update update(this);
+    ClearForResult(contacts);
+    model_->ShowContacts(contacts, std::move(matches), false);
+    GrowForResult();
+}
+
+void StringGrid::ShowResultAt(const db::ContactList& contacts,
+                              const std::vector<std::size_t>& matches) {
+    Update update(this);
+    ClearForResult(contacts);
+    model_->ShowContactsAt(contacts, matches);
+    GrowForResult();
+}
+
+void StringGrid::ClearForResult(const db::ContactList& contacts) {
     // When the file has become shorter since the last listing (another
     // program changed it), that listing reaches past the contacts read:
     // its rows go too, or they would stand under the result as if found.
     ClearShownRows();
     ClearRows(std::size_t{1}, contacts.size());
-    std::vector<std::size_t> room = model_->ShowContacts(contacts, std::move(matches), false);
+}
+
+void StringGrid::GrowForResult() {
     const int rows = model_->ListedRows();
     if (rows + 1 > RowCount()) SetRowCount(rows + 1);
     NoteRowsWritten(rows);
-    return room;
 }
 
 void StringGrid::ClearShownRows() {

@@ -81,10 +81,11 @@ public:
     // A search result: rows 1 to n emptied (n the contacts read, listed or
     // not), what earlier listings showed emptied too, and the contacts at
     // `matches` listed from row 1. A result longer than the table grows it,
-    // so that no row found lies out of sight. Returns the room of the
-    // result shown before, empty, for the next search to fill.
-    std::vector<std::size_t> ShowResult(const db::ContactList& contacts,
-                                        std::vector<std::size_t> matches);
+    // so that no row found lies out of sight.
+    void ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
+    // The same, with `matches` held elsewhere like the contacts, valid (and
+    // unchanged) while the result is shown.
+    void ShowResultAt(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
 
     // Empties the listed rows, and also rows that an earlier, longer listing
     // left behind a gap (after Close on a file that another program had
@@ -169,6 +170,10 @@ private:
     int LogicalColumn(int visual) const;
 
     void NoteRowsWritten(int lastRow);
+    // The steps of a result around its listing: the rows shown before
+    // emptied, and the table grown to every row found.
+    void ClearForResult(const db::ContactList& contacts);
+    void GrowForResult();
 
     GridModel* model_;
     // One past the last row a listing or result wrote since the table was

@@ -1,7 +1,9 @@
 // The main window's controls, menus, layout and fonts: how it is built.
 // What its controls do is in Unit1.cpp.
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include "ui/Unit1.h"
 #include "ui/bit_btn.h"
 #include "ui/cp1251.h"
+#include "ui/status_note.h"
 #include "ui/string_grid.h"
 #include "ui/table_popup.h"
 #include "ui/window_parts.h"
@@ -88,6 +91,8 @@ void TForm1::BuildWindow() {
     ui::InstallPopupAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Телефонный справочник"));
+    // A file dropped is opened or imported (unit1_drop.cpp).
+    setAcceptDrops(true);
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("Form1Client"));
@@ -97,6 +102,8 @@ void TForm1::BuildWindow() {
     BuildMenus();
     BuildLayout();
     SetFocusOrder();
+    SetShortcuts();
+    note_ = new ui::StatusNote(StringGrid1, client_);
 }
 
 void TForm1::PlaceWindow() {
@@ -170,39 +177,39 @@ void TForm1::BuildMenus() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     QMenu* file = AddMenu(bar, "N1", QStringLiteral("Фаил"));
-    AddAction(file, "N2", QStringLiteral("Создать"))
-        ->setIcon(QIcon(QStringLiteral(":/main_window/new.png")));
-    AddAction(file, "N3", QStringLiteral("Открыть"));
-    AddAction(file, "N4", QStringLiteral("Сохранить"));
-    AddAction(file, "N5", QStringLiteral("Сохранить как"));
-    AddAction(file, "N6", QStringLiteral("Закрыть"));
+    N2 = AddAction(file, "N2", QStringLiteral("Создать"));
+    N2->setIcon(QIcon(QStringLiteral(":/main_window/new.png")));
+    N3 = AddAction(file, "N3", QStringLiteral("Открыть"));
+    N4 = AddAction(file, "N4", QStringLiteral("Сохранить"));
+    N5 = AddAction(file, "N5", QStringLiteral("Сохранить как"));
+    N6 = AddAction(file, "N6", QStringLiteral("Закрыть"));
     file->addSeparator()->setObjectName(QStringLiteral("N20"));
-    AddAction(file, "N21", QStringLiteral("Импорт…"));
-    AddAction(file, "N22", QStringLiteral("Экспорт…"));
-    AddAction(file, "N23", QStringLiteral("Печать…"))->setShortcut(QKeySequence::Print);
+    N21 = AddAction(file, "N21", QStringLiteral("Импорт…"));
+    N22 = AddAction(file, "N22", QStringLiteral("Экспорт…"));
+    N23 = AddAction(file, "N23", QStringLiteral("Печать…"));
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
-    AddAction(file, "N8", QStringLiteral("Выход"))
-        ->setIcon(QIcon(QStringLiteral(":/main_window/exit.png")));
+    N8 = AddAction(file, "N8", QStringLiteral("Выход"));
+    N8->setIcon(QIcon(QStringLiteral(":/main_window/exit.png")));
 
     QMenu* view = AddMenu(bar, "N9", QStringLiteral("Вид"));
-    AddAction(view, "N10", QStringLiteral("Шрифт"));
+    N10 = AddAction(view, "N10", QStringLiteral("Шрифт"));
 
     QMenu* options = AddMenu(bar, "N11", QStringLiteral("Настройка"));
-    AddAction(options, "N12", QStringLiteral("Таблица"));
-    AddAction(options, "N13", QStringLiteral("БД"));
+    N12 = AddAction(options, "N12", QStringLiteral("Таблица"));
+    N13 = AddAction(options, "N13", QStringLiteral("БД"));
 
     QMenu* help = AddMenu(bar, "N14", QStringLiteral("Справка"));
-    AddAction(help, "N15", QStringLiteral("Помощь"));
-    AddAction(help, "N16", QStringLiteral("О программе"));
+    N15 = AddAction(help, "N15", QStringLiteral("Помощь"));
+    N16 = AddAction(help, "N16", QStringLiteral("О программе"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    AddAction(PopupMenu1, "N17", QStringLiteral("Добавить"));
-    AddAction(PopupMenu1, "N18", QStringLiteral("Удалить"));
-    AddAction(PopupMenu1, "N19", QStringLiteral("Редактировать"));
+    N17 = AddAction(PopupMenu1, "N17", QStringLiteral("Добавить"));
+    N18 = AddAction(PopupMenu1, "N18", QStringLiteral("Удалить"));
+    N19 = AddAction(PopupMenu1, "N19", QStringLiteral("Редактировать"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N24"));
-    AddAction(PopupMenu1, "N25", QStringLiteral("Отменить"));
-    AddAction(PopupMenu1, "N26", QStringLiteral("Повторить"));
+    N25 = AddAction(PopupMenu1, "N25", QStringLiteral("Отменить"));
+    N26 = AddAction(PopupMenu1, "N26", QStringLiteral("Повторить"));
 }
 
 void TForm1::BuildLayout() {
@@ -230,6 +237,44 @@ void TForm1::SetFocusOrder() {
                               Edit1,       Edit2,   BitBtn2, Edit3, Edit4};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     StringGrid1->setFocus();
+}
+
+void TForm1::SetShortcuts() {
+    // Keys that a box or the table takes for itself (Ctrl+Z, Ctrl+C, the
+    // arrows) are none of these; Qt gives the focused widget the first say
+    // over a shortcut, so a box keeps its own keys.
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N5->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    N23->setShortcut(QKeySequence::Print);
+    N15->setShortcut(QKeySequence(Qt::Key_F1));
+    auto* find = new QAction(this);
+    find->setObjectName(QStringLiteral("FindShortcut"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        Edit5->setFocus(Qt::ShortcutFocusReason);
+        Edit5->end(false);
+    });
+
+    // F2 and Delete belong to the table: they act while the focus is in it
+    // and leave the boxes their own Delete. The menu shows them.
+    N18->setShortcut(QKeySequence(Qt::Key_Delete));
+    N19->setShortcut(QKeySequence(Qt::Key_F2));
+    for (QAction* action : {N18, N19}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        StringGrid1->addAction(action);
+    }
+    N25->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N26->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {N25, N26}) {
+        // Only while the table itself has the focus: a box, or an editor
+        // in a cell, keeps Ctrl+Z for its own typing.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        StringGrid1->addAction(action);
+    }
+    ui::OpenPopupFromKeyboard(StringGrid1, PopupMenu1);
 }
 
 void TForm1::SetCountLabel(QLabel* label, const QString& text) {

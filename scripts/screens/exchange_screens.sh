@@ -4,7 +4,12 @@
 #                       system (Windows-1251, ';', a heading row), duplicates
 #                       counted against the database;
 #   printed-page.png    the first page of the printed list as "Экспорт…"
-#                       writes it to PDF, rendered by pdftoppm.
+#                       writes it to PDF, rendered by pdftoppm;
+#   import-progress.png the progress dialog of reading a file for import;
+#   xlsx-in-calc.png    the "Книга Excel (*.xlsx)" export of the list as
+#                       LibreOffice Calc opens and prints it, headless, to
+#                       PDF, rendered by pdftoppm (only where LibreOffice is
+#                       installed).
 #   scripts/screens/exchange_screens.sh BUILD_DIR OUTPUT_FOLDER
 # Needs the harness ui_exchange_show built in BUILD_DIR, iconv and pdftoppm
 # (poppler-utils). No display: the preview is drawn on the offscreen
@@ -100,3 +105,15 @@ echo "$out/import-preview.png"
 "$show" pdf "$work/офис.dat" "$work/list.pdf" --date=2026-12-22
 pdftoppm -r 100 -f 1 -l 1 -singlefile -png "$work/list.pdf" "$out/printed-page"
 echo "$out/printed-page.png"
+
+"$show" progress "$work/Телефоны.csv" --grab="$out/import-progress.png"
+echo "$out/import-progress.png"
+
+if command -v soffice >/dev/null && "$show" xlsx "$work/офис.dat" "$work/список.xlsx" 2>/dev/null; then
+  # Calc prints the sheet as it opened it; its first page, top half.
+  soffice --headless --norestore "-env:UserInstallation=file://$work/profile" \
+    --convert-to pdf --outdir "$work" "$work/список.xlsx" >/dev/null 2>&1
+  pdftoppm -r 100 -f 1 -l 1 -x 0 -y 0 -W 827 -H 560 -singlefile -png "$work/список.pdf" \
+    "$out/xlsx-in-calc"
+  echo "$out/xlsx-in-calc.png"
+fi

@@ -7,14 +7,24 @@
 //       works on the offscreen platform too);
 //   ui_exchange_show pdf DATABASE OUT.pdf [--date=YYYY-MM-DD]
 //       writes the PDF export of DATABASE, as "Экспорт…" writes it, headed
-//       with today's date or the one given.
+//       with today's date or the one given;
+//   ui_exchange_show xlsx DATABASE OUT.xlsx
+//       writes the Excel workbook of DATABASE, as "Экспорт…" writes it;
+//   ui_exchange_show progress FILE --grab=OUT.png
+//       shows the progress dialog of reading FILE for import, stopped at
+//       four tenths for the picture, which it writes; then cancels.
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "database/database_io.h"
 #include "interchange/exchange_file.h"
@@ -23,6 +33,10 @@
 #include "ui/font_substitutions.h"
 #include "ui/import_preview.h"
 #include "ui/phone_list_printer.h"
+#include "ui/progress_run.h"
+#if PHONEBOOK_XLSX
+#include "interchange/xlsx_export.h"
+#endif
 #include "ui/window_parts.h"
 
 namespace {
@@ -70,6 +84,42 @@ int Pdf(const QStringList& args, const Options& options) {
     return 0;
 }
 
+#if PHONEBOOK_XLSX
+int Xlsx(const QStringList& args) {
+    interchange::WriteExportFile(Bytes(args.at(2)),
+                                 interchange::XlsxBytes(db::ReadAllContacts(Bytes(args.at(1)))));
+    return 0;
+}
+#endif
+
+// The work stands still at four tenths until the picture is taken, then
+// the picture's taker presses "Отмена".
+int Progress(const QStringList& args, const Options& options) {
+    ui::SetProgressDelay(0);
+    std::atomic<bool> grabbed{false};
+    bool saved = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            if (!dialog || !dialog->isVisible() || dialog->value() < 400 || grabbed) continue;
+            saved = dialog->grab().save(options.grab);
+            grabbed = true;
+            dialog->findChild<QPushButton*>(QStringLiteral("ProgressCancelButton"))->click();
+        }
+    });
+    look.start(20);
+    const bool done = ui::RunWithProgress(
+        nullptr, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(args.at(1)).fileName()),
+        [&](ui::ProgressReport& report) {
+            report.Step(0.4);
+            while (!grabbed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            report.Step(0.4);
+        });
+    if (!saved || done) std::fprintf(stderr, "cannot write %s\n", qPrintable(options.grab));
+    return saved && !done ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +142,11 @@ int main(int argc, char** argv) {
         if (args.size() >= 2 && args[0] == QLatin1String("preview"))
             return Preview(app, args, options);
         if (args.size() == 3 && args[0] == QLatin1String("pdf")) return Pdf(args, options);
+#if PHONEBOOK_XLSX
+        if (args.size() == 3 && args[0] == QLatin1String("xlsx")) return Xlsx(args);
+#endif
+        if (args.size() == 2 && args[0] == QLatin1String("progress") && !options.grab.isEmpty())
+            return Progress(args, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -99,6 +154,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: ui_exchange_show preview FILE [DATABASE] [--quit-after=N] [--grab=OUT.png]\n"
-        "       ui_exchange_show pdf DATABASE OUT.pdf [--date=YYYY-MM-DD]\n");
+        "       ui_exchange_show pdf DATABASE OUT.pdf [--date=YYYY-MM-DD]\n"
+        "       ui_exchange_show xlsx DATABASE OUT.xlsx\n"
+        "       ui_exchange_show progress FILE --grab=OUT.png\n");
     return 2;
 }

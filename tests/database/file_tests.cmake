@@ -34,6 +34,7 @@ else()
     broken_journal_folder_test.cpp
     refused_rename_test.cpp
     left_files_test.cpp
+    share_lock_test.cpp
   )
 endif()
 target_link_libraries(database_file_tests PRIVATE phonebook_database_support GTest::gtest_main)

@@ -6,22 +6,31 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 
 #include "database/database_io.h"
 #include "interchange/contact_export.h"
+#include "settings/database_path_setting.h"
+#include "settings/file_name_bytes.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
+#include "ui/program_windows.h"
+#include "ui/progress_run.h"
 
 namespace unit1_test {
 namespace {
@@ -173,6 +182,159 @@ TEST_F(ExchangeTest, ImportsASpreadsheetSortedIntoTheDatabase) {
     EXPECT_EQ(Label("Label5")->text(), Count(7));
     ASSERT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
     EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window)[0].text, QStringLiteral("ImportPreview"));
+}
+
+// Drops the files on the main window, as a file manager does, and lets the
+// window take them up after the drop.
+void DropFiles(QWidget& window, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPoint centre = window.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QApplication::processEvents();
+}
+
+TEST_F(ExchangeTest, AFileDroppedIsImportedAndADatabaseDroppedIsOpened) {
+    const QString table = Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet());
+    PrimeWindow(
+        [](QDialog& preview) { EXPECT_EQ(preview.objectName(), QStringLiteral("ImportPreview")); },
+        "ImportButton");
+    DropFiles(Form(), {table});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(Label("Label5")->text(), Count(7));
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::OpenFile).size(), 0u);
+
+    const QString other = UseDatabase({{QStringLiteral("Гараж"), QStringLiteral("5-55")}},
+                                      QStringLiteral("другая.dat"));
+    DropFiles(Form(), {other, table});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+    EXPECT_EQ(Label("Label5")->text(), Count(1));
+    // The database dropped opened without a preview.
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 1u);
+}
+
+TEST_F(ExchangeTest, AFileOnTheCommandLineIsOpenedAndABadOneShownInTheErrorBox) {
+    const QString other = UseDatabase({{QStringLiteral("Гараж"), QStringLiteral("5-55")}},
+                                      QStringLiteral("другая.dat"));
+    ui::ProgramWindows windows;
+    windows.OpenArguments({QStringLiteral("Project1"), other});
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+    EXPECT_EQ(windows.form1.findChild<QLabel*>(QStringLiteral("Label5"))->text(), Count(1));
+    windows.OpenArguments({QStringLiteral("Project1")});
+    EXPECT_EQ(settings::ReadDatabasePath(), settings::FileNameBytes(other));
+}
+
+// An Outlook export: a fax is a number of the contact, not a phone; the
+// preview says which columns it took and which numbers it left.
+TEST_F(ExchangeTest, TheFaxIsNoPhoneAndThePreviewNamesTheColumnsTaken) {
+    const std::string outlook =
+        "\"First Name\",\"Last Name\",\"Business Fax\",\"Business Phone\",\"Mobile Phone\"\r\n"
+        "\"John\",\"Smith\",\"(123) 555-1111\",\"(123) 555-2222\",\"(123) 555-3333\"\r\n";
+    const std::string faxOnly = "Имя,Факс,Адрес\r\nСклад,3-07-15,ул. Ленина\r\nКасса,2-22-22,\r\n";
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("outlook.csv"), outlook));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Smith John | (123) 555-2222"),
+                                   QStringLiteral("Smith John | (123) 555-3333")}));
+            EXPECT_EQ(
+                LabelText(preview, "ColumnsLabel"),
+                QStringLiteral("Взяты столбцы: название — «Last Name» + «First Name»; телефоны — "
+                               "«Business Phone», «Mobile Phone». Не взяты столбцы с номерами: "
+                               "«Business Fax»."));
+        },
+        "CancelButton");
+    Choose("N21");
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("fax.csv"), faxOnly));
+    PrimeWindow(
+        [](QDialog& preview) {
+            EXPECT_EQ(PreviewRows(preview),
+                      (QStringList{QStringLiteral("Склад | "), QStringLiteral("Касса | ")}));
+            EXPECT_EQ(LabelText(preview, "ColumnsLabel"),
+                      QStringLiteral("Взяты столбцы: название — «Имя»; телефоны — нет. Не взяты "
+                                     "столбцы с номерами: «Факс»."));
+        },
+        "CancelButton");
+    Choose("N21");
+    EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+// Presses "Отмена" of the progress dialog as soon as it shows, and says
+// whether it showed, with its label.
+class CancelWhenProgressShows {
+public:
+    CancelWhenProgressShows() {
+        ui::SetProgressDelay(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (!dialog || !dialog->isVisible() || !label_.isEmpty()) continue;
+                label_ = dialog->labelText();
+                auto* cancel =
+                    dialog->findChild<QPushButton*>(QStringLiteral("ProgressCancelButton"));
+                EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        timer_.start(5);
+    }
+    ~CancelWhenProgressShows() { ui::SetProgressDelay(500); }
+
+    QString label() const { return label_; }
+
+private:
+    QTimer timer_;
+    QString label_;
+};
+
+// Many rows, so that reading them takes a while.
+std::string LargeSpreadsheet() {
+    std::string bytes = "Название;Телефон\r\n";
+    const std::string row = Bytes(QStringLiteral("Кузнецова Анна Петровна;+7 (495) 123-45-67\r\n"));
+    while (bytes.size() < (std::size_t{40} << 20)) bytes += row;
+    return bytes;
+}
+
+TEST_F(ExchangeTest, CancelledWhileReadingAnImportLeavesTheDatabaseAsItWas) {
+    const std::string before = ReadFile(path_);
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("большая.csv"), LargeSpreadsheet()));
+    CancelWhenProgressShows cancel;
+    Choose("N21");
+    EXPECT_EQ(cancel.label(), QStringLiteral("Чтение файла «большая.csv»…"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ShownOf(ui::Dialogs::Kind::Window).size(), 0u);
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(Label("Label5")->text(), Count(4));
+}
+
+TEST_F(ExchangeTest, CancelledWhileExportingLeavesTheTargetAsItWas) {
+    Rows many;
+    for (int i = 0; i < 300000; ++i)
+        many.push_back({QStringLiteral("Отдел %1").arg(i), QStringLiteral("2-%1").arg(i)});
+    Open(UseDatabase(many, QStringLiteral("много.dat")));
+    const QString target = Fixture(QStringLiteral("список.csv"), "старое содержимое");
+    const QStringList filesBefore = QDir(PathOf(QString())).entryList(QDir::Files);
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("CSV, UTF-8"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(target);
+    ui::Dialogs::PrimeAnswer(QMessageBox::Yes);  // replace the existing file
+    CancelWhenProgressShows cancel;
+    Choose("N22");
+    EXPECT_EQ(cancel.label(), QStringLiteral("Экспорт в файл «список.csv»…"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(target), "старое содержимое");
+    EXPECT_EQ(QDir(PathOf(QString())).entryList(QDir::Files), filesBefore);
 }
 
 // A field of any length: the preview lays out its start and an ellipsis,
@@ -329,6 +491,38 @@ TEST_F(ExchangeTest, ExportsTheWholeDatabaseOrTheSearchResult) {
     EXPECT_EQ(questions[0].defaultButton, QMessageBox::No);
 }
 
+// Whether the search result may go alone follows what the table shows: a
+// listing never is one, also when another program has changed the file since
+// it was listed; a result holding every contact searched is the database.
+TEST_F(ExchangeTest, OnlyAResultThatLeavesContactsOutMayBeExportedAlone) {
+    Rows more = Example();
+    more.push_back({QStringLiteral("Касса"), QStringLiteral("2-22-22")});
+    WriteFile(path_, DatabaseBytes(more));
+    const auto expectResult = [this](const QString& offered) {
+        PrimeWindow(
+            [offered](QDialog& dialog) {
+                QRadioButton* result = In<QRadioButton>(dialog, "ResultButton");
+                EXPECT_EQ(result->isEnabled(), !offered.isEmpty());
+                if (!offered.isEmpty()) {
+                    EXPECT_EQ(result->text(), offered);
+                }
+            },
+            "CancelButton");
+        Choose("N22");
+    };
+    // The listing of four contacts, the file now holding five.
+    expectResult(QString());
+    // Every contact holds an "а".
+    Type(Edit("Edit5"), QChar(u'а'));
+    ASSERT_EQ(Cell(1, 5), QStringLiteral("Касса"));
+    expectResult(QString());
+    Edit("Edit5")->clear();
+    Type(Edit("Edit5"), QChar(u'к'));
+    expectResult(QStringLiteral("Только результат поиска (3 контакта(ов))"));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_TRUE(ShownOf(ui::Dialogs::Kind::SaveFile).empty());
+}
+
 db::ContactList ContactsOf(const Rows& rows) {
     db::ContactList list;
     for (const Entry& e : rows) list.push_back(Bytes(e.name), Bytes(e.phone));
@@ -451,6 +645,26 @@ void ExpectRenderedPages(const QString& pdf, int pages) {
         EXPECT_GT(dark, 500) << name.toStdString();
     }
 }
+
+#if PHONEBOOK_XLSX
+// The workbook's cells are checked by LibreOffice in spreadsheet_check_tests.
+TEST_F(ExchangeTest, ExportsAnExcelWorkbook) {
+    Open(UseDatabase(Office(10), QStringLiteral("офис.dat")));
+    PrimeWindow(
+        [](QDialog& dialog) {
+            ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("Книга Excel (*.xlsx)"));
+        },
+        "SaveButton");
+    ui::Dialogs::PrimeFileName(PathOf(QStringLiteral("список")));
+    Choose("N22");
+    ASSERT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(PathOf(QStringLiteral("список.xlsx"))).substr(0, 4),
+              std::string("PK\x03\x04"));
+    const auto saves = ShownOf(ui::Dialogs::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].defaultSuffix, QStringLiteral("xlsx"));
+}
+#endif
 
 TEST_F(ExchangeTest, ExportsThePrintedListAsPdfOfTheDatabaseOrOfTheResult) {
     const Rows office = Office(90);

@@ -3,7 +3,7 @@
 
 #include <QKeyEvent>
 
-#include "ui/unit1_search_keys.h"
+#include "ui/search_key_filter.h"
 
 namespace {
 

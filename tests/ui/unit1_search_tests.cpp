@@ -1,5 +1,15 @@
 // The exact search of "Поиск" and the as-you-type search of the two search
 // boxes, driven by real key presses.
+#ifdef _WIN32
+#include <windows.h>
+
+#include "database/file_win32.h"
+#else
+#include <cerrno>
+
+#include "database/file_posix.h"
+#endif
+
 #include "tests/ui/unit1_fixture.h"
 
 namespace unit1_test {
@@ -166,6 +176,31 @@ TEST_F(SearchTest, FailedSearchShowsTheErrorAndDropsTheKey) {
     EXPECT_EQ(Edit("Edit5")->text(), QStringLiteral("ж"));
     EXPECT_EQ(Label("Label6")->text(), Found(1));
     ExpectRows(Pick({3}), 14);
+}
+
+// A read that fails once the file is open leaves no contacts read: the
+// table shows no rows of contacts then, rather than their numbers alone.
+TEST_F(SearchTest, AReadFailingPartWayLeavesNoRowsWithoutTheirContacts) {
+    Type(Edit("Edit5"), QChar(u'ж'));
+    ASSERT_EQ(Label("Label6")->text(), Found(1));
+#ifdef _WIN32
+    db::platform::Calls().readFile = [](HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) {
+        ::SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    };
+#else
+    db::platform::Calls().pread = [](int, void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+#endif
+    Type(Edit("Edit5"), QChar(u'а'));
+    Click("BitBtn3");
+    db::platform::Calls() = db::platform::RealCalls();
+    EXPECT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Edit("Edit5")->text(), QStringLiteral("ж"));
+    EXPECT_EQ(Label("Label6")->text(), Found(1));
+    ExpectRows({}, 14);
 }
 
 TEST_F(SearchTest, ExactSearchExamples) {

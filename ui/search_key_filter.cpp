@@ -1,4 +1,4 @@
-#include "ui/unit1_search_keys.h"
+#include "ui/search_key_filter.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

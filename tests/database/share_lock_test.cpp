@@ -1,0 +1,115 @@
+// The lock beside a database on a share, on a local folder made to take it
+// (Where::Always): one writer at a time, a lock of a writer that died taken
+// over, a live one never, and no lock where the folder is not there.
+#include "database/share_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "database/io_error.h"
+#include "tests/database/scratch_files.h"
+
+namespace {
+
+using db::platform::ShareLock;
+using Where = ShareLock::Where;
+
+int CodeOfTaking(const std::string& database) {
+    try {
+        ShareLock lock(database, Where::Always);
+        return 0;
+    } catch (const db::IoError& error) {
+        return error.code();
+    }
+}
+
+std::string HostName() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// A lock as another writer left it: its folder, the owner file when
+// `owner` is not empty, made `age` seconds ago.
+void LeaveLock(const std::string& database, const std::string& owner, long age) {
+    const std::string lock = ShareLock::LockPathOf(database);
+    ASSERT_EQ(::mkdir(lock.c_str(), 0777), 0);
+    if (!owner.empty()) std::ofstream(lock + "/owner") << owner;
+    struct timeval times[2] = {};
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= age;
+    times[1] = times[0];
+    ASSERT_EQ(::utimes(lock.c_str(), times), 0);
+}
+
+// The number of a process that has ended.
+pid_t DeadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(ShareLock, OneWriterAtATimeAndNothingLeftAfter) {
+    filetest::TempDir dir;
+    const std::string database = dir.path("office.dat");
+    {
+        ShareLock first(database, Where::Always);
+        EXPECT_TRUE(first.held());
+        EXPECT_EQ(CodeOfTaking(database), db::kSharingViolation);
+    }
+    EXPECT_EQ(CodeOfTaking(database), 0);
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(ShareLock, LeftLocksTakenOverLiveOnesKept) {
+    const std::string self = std::to_string(::getpid());
+    const long bound = std::chrono::seconds(ShareLock::kStaleAfter).count();
+    struct Case {
+        const char* what;
+        std::string owner;
+        long age;
+        int code;
+    };
+    const Case cases[] = {
+        {"this host, process gone",
+         "host " + HostName() + "\nprocess " + std::to_string(DeadProcess()) + "\ntoken 1\n", 0, 0},
+        {"this host, process alive", "host " + HostName() + "\nprocess " + self + "\ntoken 1\n", 0,
+         db::kSharingViolation},
+        {"another host, fresh", "host elsewhere\nprocess 1\ntoken 1\n", 0, db::kSharingViolation},
+        {"another host, older than the bound", "host elsewhere\nprocess 1\ntoken 1\n", bound + 5,
+         0},
+        {"owner never written, fresh", "", 0, db::kSharingViolation},
+        {"owner never written, a while ago", "", 30, 0},
+        {"owner half written, a while ago", "host " + HostName() + "\npro", 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filetest::TempDir dir;
+        const std::string database = dir.path("office.dat");
+        LeaveLock(database, c.owner, c.age);
+        EXPECT_EQ(CodeOfTaking(database), c.code);
+        // A lock taken over is gone with its taker; a live one stays.
+        EXPECT_EQ(dir.Entries().empty(), c.code == 0);
+    }
+}
+
+TEST(ShareLock, NoneWhereNotNeededOrNotPossible) {
+    filetest::TempDir dir;
+    // A local folder: the system's own locks reach every writer.
+    ShareLock local(dir.path("office.dat"));
+    EXPECT_FALSE(local.held());
+    EXPECT_TRUE(dir.Entries().empty());
+    // A missing folder: the operation itself reports it.
+    ShareLock missing(dir.path("gone/office.dat"), Where::Always);
+    EXPECT_FALSE(missing.held());
+}
+
+}  // namespace

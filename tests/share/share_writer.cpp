@@ -1,0 +1,253 @@
+// The program the shared-folder test runs on a database on a file server,
+// one process per writer, through a client's mount:
+//   share_writer add-delete PATH WRITER COUNT   adds COUNT contacts of its own
+//       and deletes every second one again; a database another writer holds
+//       ("I/O error 32.") is tried again, as a user would.
+//   share_writer crash PATH FIRST   the crash test's operations from FIRST on
+//       without pause (a held database tried again), each number written on
+//       a line once it has returned.
+//   share_writer base PATH   writes the crash test's contacts before its
+//       first operation.
+//   share_writer check PATH DONE    exit 0 when the database holds the
+//       contacts after operation DONE, 1 after DONE + 1, 2 for anything else.
+//   share_writer expect PATH WRITERS COUNT   counts the contacts of the
+//       add-delete writers (started on an empty database) lost and
+//       doubled; exit 0 when both are 0.
+//   share_writer probe FILE1 FILE2   one file seen through two clients: what
+//       the share gives for locks, exclusive creates, renames and fsync.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "database/database_file.h"
+#include "database/database_io.h"
+#include "database/io_error.h"
+#include "tests/database/contact_edit.h"
+#include "tests/database/crash_operations.h"
+#include "tests/database/rewrite_database.h"
+
+namespace {
+
+using db::Contact;
+
+// Writer w's contact k: a name of its own, spread over the sorted file.
+Contact Own(long writer, long k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "\xd1\xee\xf2\xf0\xf3\xe4\xed\xe8\xea %03ld-%ld-%ld",
+                  (k * 7919 + writer * 31) % 1000, writer, k);
+    return {name, "8-495-" + std::to_string(writer * 10000 + k)};
+}
+
+// Runs the change until no other writer holds the database; returns how
+// often it was held.
+template <class Change>
+long UntilFree(Change change) {
+    for (long held = 0;; ++held) {
+        try {
+            change();
+            return held;
+        } catch (const db::IoError& error) {
+            if (error.code() != db::kSharingViolation) throw;
+            if (held > 20000) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 + std::rand() % 20));
+        }
+    }
+}
+
+int AddDelete(const std::string& path, long writer, long count) {
+    db::DatabaseFile file;
+    file.Bind(path);
+    std::srand(static_cast<unsigned>(::getpid()));
+    long held = 0;
+    for (long k = 1; k <= count; ++k) {
+        held += UntilFree([&] { db::AddContact(file, Own(writer, k)); });
+        if (k % 2 == 0)
+            held += UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); });
+    }
+    std::printf("writer %ld: %ld added, %ld deleted, held by another %ld times\n", writer, count,
+                count / 2, held);
+    return 0;
+}
+
+[[noreturn]] void Crash(const std::string& path, long first) {
+    for (long i = first;; ++i) {
+        try {
+            UntilFree([&] { crashtest::Run(i, path); });
+        } catch (const db::IoError& error) {
+            std::fprintf(stderr, "operation %ld: %s\n", i, error.what());
+            std::_Exit(100);
+        }
+        const std::string line = std::to_string(i) + "\n";
+        if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::_Exit(101);
+    }
+}
+
+int Check(const std::string& path, long done) {
+    const db::ContactList read = db::ReadAllContacts(path);
+    std::vector<Contact> found;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        found.push_back({std::string(read.name(i)), std::string(read.phone(i))});
+    if (found == crashtest::State(done)) return 0;
+    if (found == crashtest::State(done + 1)) return 1;
+    std::printf("lost %zu\n", crashtest::Lost(crashtest::State(done), found));
+    return 2;
+}
+
+int Base(const std::string& path) {
+    db::ContactList contacts;
+    for (const Contact& c : crashtest::Base()) contacts.push_back(c.name, c.phone);
+    db::RewriteDatabase(path, contacts);
+    return 0;
+}
+
+int Expect(const std::string& path, long writers, long count) {
+    const db::ContactList read = db::ReadAllContacts(path);
+    std::map<std::pair<std::string, std::string>, int> seen;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        ++seen[{std::string(read.name(i)), std::string(read.phone(i))}];
+    long lost = 0, doubled = 0, deletedBack = 0;
+    for (long w = 1; w <= writers; ++w)
+        for (long k = 1; k <= count; ++k) {
+            const Contact c = Own(w, k);
+            const int n = seen.count({c.name, c.phone}) ? seen[{c.name, c.phone}] : 0;
+            if (k % 2 == 0 && n == 0) ++lost;
+            if (n > 1) doubled += n - 1;
+            if (k % 2 == 1 && n > 0) ++deletedBack;
+        }
+    if (read.size() != static_cast<std::size_t>(writers * (count / 2)))
+        ++doubled;
+    std::printf("contacts %zu, lost %ld, doubled %ld, deleted yet there %ld\n", read.size(), lost,
+                doubled, deletedBack);
+    return lost == 0 && doubled == 0 && deletedBack == 0 ? 0 : 1;
+}
+
+const char* Outcome(int result) {
+    return result == 0 ? "ok" : std::strerror(errno);
+}
+
+// Takes a write lock of the whole file of the given kind.
+int Lock(int fd, int command) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, command, &lock);
+}
+
+// Rounds of one create at the same moment through each client: in how many
+// did both succeed.
+template <class Create>
+int BothWon(const std::string& one, const std::string& two, Create create, int rounds) {
+    int both = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int pipes[2];
+        if (::pipe(pipes) != 0) return -1;
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = ::fork();
+            if (children[c] == 0) {
+                char go;
+                ::close(pipes[1]);
+                if (::read(pipes[0], &go, 1) < 0) std::_Exit(3);
+                std::_Exit(create(c == 0 ? one : two) ? 0 : 1);
+            }
+        }
+        ::close(pipes[0]);
+        ::close(pipes[1]);  // both start at once
+        int won = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++won;
+        }
+        if (won == 2) ++both;
+        ::rmdir(one.c_str());
+        ::unlink(one.c_str());
+        for (int i = 0; i < 100 && (::access(one.c_str(), F_OK) == 0); ++i) ::usleep(2000);
+    }
+    return both;
+}
+
+int Probe(const std::string& one, const std::string& two) {
+    constexpr int kRounds = 40;
+    const std::string race1 = one + ".race", race2 = two + ".race";
+    const int excl = BothWon(
+        race1, race2,
+        [](const std::string& path) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0;
+        },
+        kRounds);
+    const int dirs = BothWon(
+        race1, race2, [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; },
+        kRounds);
+    std::printf(
+        "exclusive creates at the same moment through both clients, %d rounds: both made "
+        "the file in %d, both made the folder (mkdir) in %d\n",
+        kRounds, excl, dirs);
+
+    ::unlink(one.c_str());
+    const int a = ::open(one.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const int again = ::open(two.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    std::printf("exclusive create: first %s, the same through the other client %s\n",
+                a >= 0 ? "made" : std::strerror(errno),
+                again >= 0 ? "MADE TOO (not exclusive across clients)" : std::strerror(errno));
+    if (again >= 0) ::close(again);
+    const int b = ::open(two.c_str(), O_RDWR);
+    if (a < 0 || b < 0) return 1;
+    std::printf("write lock (OFD) through one client: %s; through the other: %s\n",
+                Outcome(Lock(a, F_OFD_SETLK)),
+                Lock(b, F_OFD_SETLK) == 0 ? "ALSO TAKEN (locks are local to each client)"
+                                          : std::strerror(errno));
+    std::printf("flock through one client: %s; through the other: %s\n",
+                Outcome(::flock(a, LOCK_EX | LOCK_NB)),
+                ::flock(b, LOCK_EX | LOCK_NB) == 0 ? "ALSO TAKEN (local to each client)"
+                                                   : std::strerror(errno));
+    std::printf("write + fsync: %s; ftruncate: %s\n",
+                Outcome(::write(a, "1234", 4) == 4 ? ::fsync(a) : -1), Outcome(::ftruncate(a, 2)));
+    ::close(a);
+    const std::string fresh = one + ".new";
+    int n = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    ::close(n);
+    std::printf("rename over the file while the other client has it open: %s\n",
+                Outcome(::rename(fresh.c_str(), one.c_str())));
+    ::close(b);
+    std::printf("rename over the file once it is closed: %s\n",
+                Outcome(::rename(fresh.c_str(), one.c_str())));
+    ::unlink(fresh.c_str());
+    ::unlink(one.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 2 ? argv[1] : "";
+    try {
+        if (mode == "add-delete" && argc == 5)
+            return AddDelete(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+        if (mode == "crash" && argc == 4) Crash(argv[2], std::atol(argv[3]));
+        if (mode == "base" && argc == 3) return Base(argv[2]);
+        if (mode == "check" && argc == 4) return Check(argv[2], std::atol(argv[3]));
+        if (mode == "expect" && argc == 5)
+            return Expect(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+        if (mode == "probe" && argc == 4) return Probe(argv[2], argv[3]);
+    } catch (const db::IoError& error) {
+        std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
+        return 3;
+    }
+    std::fprintf(stderr, "usage: share_writer add-delete|crash|check|expect|probe ...\n");
+    return 2;
+}

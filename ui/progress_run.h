@@ -1,0 +1,47 @@
+// Long work with a progress bar and "Отмена": the work runs off the window
+// thread, so the windows keep painting; the window thread shows a Russian
+// progress dialog, modal to its window, once the work has taken longer
+// than half a second, and stops the work at its next step when the user
+// presses "Отмена". The work touches nothing of the windows: it is given
+// what it reads and hands back what it made; whatever changes the
+// database or the windows is done by the caller afterwards, on the window
+// thread, so that a cancelled run leaves every file as it was.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// Thrown by ProgressReport::Step once the user has pressed "Отмена"; the
+// run ends with it, quietly.
+struct WorkCancelled {};
+
+class ProgressReport {
+public:
+    ProgressReport(std::atomic<int>& permille, std::atomic<bool>& cancel)
+        : permille_(permille), cancel_(cancel) {}
+
+    // The share of the work done, 0 to 1 (a negative share leaves the bar
+    // as it is); throws WorkCancelled after "Отмена".
+    void Step(double done);
+
+private:
+    std::atomic<int>& permille_;
+    std::atomic<bool>& cancel_;
+};
+
+// Runs `work` on a thread of its own while the dialog shows `label`. False
+// when it was cancelled (work that ended before it saw "Отмена" is done);
+// an error of the work is thrown again here, on the
+// window thread.
+bool RunWithProgress(QWidget* window, const QString& label,
+                     const std::function<void(ProgressReport&)>& work);
+
+// The wait before the dialog shows, 500 ms by default; tests show it at once.
+void SetProgressDelay(int milliseconds);
+
+}  // namespace ui
