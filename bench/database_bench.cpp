@@ -1,6 +1,7 @@
 // The engine's operations on real database files of 1 000 to 1 000 000
 // contacts (10 000 000 with --ten-million), each step as a user action does
-// it: a key press reads the whole file and scans it; an addition appends,
+// it: a key press reads the whole file, searching each chunk as it comes
+// in, and keeps its result's room for the next key; an addition appends,
 // sorts and rewrites. The database is bound once and kept, as the window
 // keeps it.
 //
@@ -174,10 +175,12 @@ void BM_IncrementalSearchName(benchmark::State& state) {
         db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::IncrementalResult r =
+            db::IncrementalResult r =
                 directory.IncrementalSearch(db::SearchField::Name, NameBox(), kNameKey);
             found = r.matches.size();
             benchmark::DoNotOptimize(found);
+            // As the window does once the result is shown.
+            directory.KeepMatchRoom(std::move(r.matches));
         }
         st.counters["found"] = static_cast<double>(found);
     });
@@ -191,10 +194,12 @@ void BM_IncrementalSearchNameBroad(benchmark::State& state) {
         db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::IncrementalResult r =
+            db::IncrementalResult r =
                 directory.IncrementalSearch(db::SearchField::Name, "", kBroadKey);
             found = r.matches.size();
             benchmark::DoNotOptimize(found);
+            // As the window does once the result is shown.
+            directory.KeepMatchRoom(std::move(r.matches));
         }
         st.counters["found"] = static_cast<double>(found);
     });
@@ -205,10 +210,12 @@ void BM_IncrementalSearchPhone(benchmark::State& state) {
         db::Directory directory = Bound(s);
         std::size_t found = 0;
         for (auto _ : st) {
-            const db::IncrementalResult r =
+            db::IncrementalResult r =
                 directory.IncrementalSearch(db::SearchField::Phone, kPhoneBox, kPhoneKey);
             found = r.matches.size();
             benchmark::DoNotOptimize(found);
+            // As the window does once the result is shown.
+            directory.KeepMatchRoom(std::move(r.matches));
         }
         st.counters["found"] = static_cast<double>(found);
     });

@@ -11,7 +11,11 @@
 // those contacts. A list taken that way is searched over its lines without
 // records; the searches must find there what they find over the parser's
 // records, in byte order or in any order, and its fields, asked for one by
-// one, are the parser's. Each vector kernel the processor runs checks and
+// one, are the parser's. The search made on a file's bytes as they are
+// read, with each kernel the processor runs and the byte-by-byte one and
+// however the bytes are cut into chunks, takes the bytes exactly when the
+// index does and then finds what the search over the records finds; so does
+// the directory's search of the file. Each vector kernel the processor runs checks and
 // counts the bytes as the byte-by-byte one does. The window's way of
 // reading (one directory whose buffer is reused from one input to the
 // next) gives the parser's contacts too.
@@ -19,6 +23,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,11 +155,39 @@ void CheckKernels(std::string_view bytes) {
     }
 }
 
+// The searches made while a file is read, each by the kernels of every
+// width the processor runs (the byte-by-byte one among them) and fed in
+// pieces of `step` bytes, agree with the search over `parsed` when `bytes`
+// are its written form, and find nothing otherwise.
+void CheckSearchWhileReading(std::string_view bytes, bool writtenForm,
+                             const db::ContactList& parsed, const std::string& box,
+                             db::SearchField field, unsigned char key, std::size_t step) {
+    using db::scan::Width;
+    const db::IncrementalResult wanted = db::IncrementalSearch(parsed, field, box, key);
+    if (wanted.showAll) return;
+    for (Width width : {Width::Scalar, Width::Sse2, Width::Avx2, Width::Avx512}) {
+        if (!db::scan::Runs(width)) continue;
+        std::vector<std::size_t> found;
+        db::LineSearch search(wanted.text, wanted.caseFree, field, found,
+                              db::scan::KernelsOf(width));
+        for (std::size_t end = step; end < bytes.size(); end += step)
+            search.Advance(bytes.data(), end);
+        std::size_t lines = 0;
+        const bool holds = search.Finish(bytes.data(), bytes.size(), lines);
+        if ((holds && lines % 2 == 0) != writtenForm)
+            Fail("the search while reading takes other bytes than the written form");
+        if (writtenForm ? found != wanted.matches : !found.empty())
+            Fail("the search while reading differs from the search over records");
+    }
+}
+
 // The searches over the lines of `written` find what they find over the
 // parser's records, in byte order and in another order of the same
-// records. The texts come from the input and from its fields.
-void CheckSearches(std::string_view bytes, std::string_view written,
-                   const db::ContactList& parsed) {
+// records. The texts come from the input and from its fields. With
+// `ofBytes`, `parsed` is the parse of `bytes` and the search while reading
+// is made on them too.
+void CheckSearches(std::string_view bytes, std::string_view written, const db::ContactList& parsed,
+                   bool ofBytes) {
     // Fields asked for one by one, last first, are found among the lines
     // (and, past some thousands, among the records made then).
     const db::ContactList lines = LinesOf(written);
@@ -187,6 +220,11 @@ void CheckSearches(std::string_view bytes, std::string_view written,
                 if (byLines.showAll != byRecords.showAll || byLines.matches != byRecords.matches ||
                     anyOrder.matches != byRecords.matches)
                     Fail("the search over the lines differs from the search over records");
+                const std::size_t step =
+                    1 + (bytes.size() > 3 ? static_cast<unsigned char>(bytes[3]) : 0);
+                CheckSearchWhileReading(written, true, parsed, box, field, k, step);
+                if (ofBytes)
+                    CheckSearchWhileReading(bytes, bytes == written, parsed, box, field, k, step);
             }
         }
         for (const std::string& phone : boxes) {
@@ -223,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckFedInPieces(written, 64);
         CheckKernels(bytes);
         CheckKernels(written);
-        CheckSearches(bytes, written, parsed);
+        CheckSearches(bytes, written, parsed, true);
         // Many lines, so that hits fall in later blocks and late lines.
         std::string repeatedWritten;
         db::ContactList repeated;
@@ -232,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t c = 0; c < parsed.size(); ++c)
                 repeated.push_back(parsed.name(c), parsed.phone(c));
         }
-        CheckSearches(bytes, repeatedWritten, repeated);
+        CheckSearches(bytes, repeatedWritten, repeated, false);
         db::ContactList rewritten;
         rewritten.StorageForReading().Append(written);
         if (!rewritten.IndexWrittenForm()) Fail("the written form is not taken in place");
@@ -247,6 +285,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     directory.Bind(scratch.path());
     if (!(directory.List() == parsed)) Fail("a reused directory reads differently");
     if (directory.Count() != parsed.size()) Fail("counting differs from reading");
+    {
+        const std::string box(bytes.substr(0, std::min<std::size_t>(bytes.size(), 3)));
+        for (const db::SearchField field : {db::SearchField::Name, db::SearchField::Phone})
+            for (const unsigned char key : {static_cast<unsigned char>('a'), db::kBackspace}) {
+                const db::IncrementalResult r = directory.IncrementalSearch(field, box, key);
+                if (r.matches != db::IncrementalSearch(parsed, field, box, key).matches ||
+                    !(directory.contacts() == parsed))
+                    Fail("the directory's search of the file differs from the search of its list");
+            }
+    }
     {
         db::ContactReader reader(scratch.path());
         db::ContactList oneByOne;

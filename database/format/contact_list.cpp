@@ -127,6 +127,11 @@ bool ContactList::IndexWrittenForm() {
 // The CRs, one per line, count the contacts; the records are made only when
 // a field is asked for.
 bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
+    const bool holds = check.Finish(bytes_.data(), bytes_.size());
+    return IndexWrittenForm(holds, check.lines());
+}
+
+bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     records_.clear();
     ForgetLines();
     indexed_ = true;
@@ -134,9 +139,9 @@ bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
     // No field of a smaller file can be too long for a record; a larger
     // one takes the parser's way, which checks each field.
     if (bytes_.size() > kMaxField) return false;
-    if (!check.Finish(bytes_.data(), bytes_.size()) || check.lines() % 2 != 0) return false;
+    if (!formHolds || lines % 2 != 0) return false;
     indexed_ = false;
-    count_ = check.lines() / 2;
+    count_ = lines / 2;
     return true;
 }
 

@@ -145,6 +145,10 @@ public:
     // The same, going on from a check that has seen the buffer's first
     // bytes already (as a reader checks each chunk it reads).
     bool IndexWrittenForm(scan::WrittenFormCheck& check);
+    // The same after a check made elsewhere: whether the buffer holds the
+    // form (CR LF after every line, no other CR or LF, no byte 26), and
+    // its LFs.
+    bool IndexWrittenForm(bool formHolds, std::size_t lines);
 
 private:
     static constexpr std::size_t kLineEnd = written::kLineEnd.size();

@@ -7,8 +7,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace db::scan {
+
+// A text looked for in the fields of one kind of a file in the written form
+// (names on its even lines, phones on its odd ones). The first two bytes are
+// tested by their forms (each byte of a case-free text stands for at most
+// two); the rest by `lower` when case-free, else byte for byte. The text
+// holds no CR, LF or byte 26.
+struct LineNeedle {
+    const unsigned char* text;   // lower-cased when case-free
+    std::size_t size;            // at least 1
+    const unsigned char* lower;  // the lower-case table, or null for exact
+    unsigned char a0, b0, a1, b1;
+    unsigned parity;  // 0 for names, 1 for phones
+};
+
+// How far a search in the written form has come: the blocks before `from`
+// are checked and searched, `lines` LFs among them; `carryCr` whether the
+// byte before `from` is a CR; `skip` while the rest of a line that matched
+// is passed over; `ok` false once the bytes broke the form.
+struct LineScan {
+    std::size_t from = 0;
+    std::size_t lines = 0;
+    std::uint64_t carryCr = 0;
+    bool skip = false;
+    bool ok = true;
+};
 
 enum class Width { Scalar, Sse2, Avx2, Avx512 };
 
@@ -23,6 +50,13 @@ struct Kernels {
     bool (*checkForm)(const char* data, std::size_t& checked, std::size_t end, std::size_t& lines);
     // How many of the n bytes at p are `byte`.
     std::size_t (*countByte)(const char* p, std::size_t n, char byte);
+    // One pass over the 64-byte blocks of data[scan.from, to) that have the
+    // needle's size (at least one byte) readable behind them: checks the
+    // written form, counts the lines and appends to `found` the number of
+    // each contact whose field holds the text, once, passing over the rest
+    // of its line. Stops at a block that breaks the form (scan.ok false).
+    void (*findInLines)(const char* data, std::size_t to, const LineNeedle& needle, LineScan& scan,
+                        std::vector<std::size_t>& found);
 };
 
 // Whether this processor (and its system) runs the kernels of `width`.

@@ -1,6 +1,7 @@
 // The kernels 32 bytes at a time, for processors with AVX2. Only these
 // functions are compiled for it (by their target attribute), and they run
 // only where the processor was asked first.
+#include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #define PHONEBOOK_AVX2 __attribute__((target("avx2")))
+#define PHONEBOOK_AVX2_COUNT __attribute__((target("avx2,popcnt")))
 
 namespace db::scan::detail {
 
@@ -80,10 +82,43 @@ PHONEBOOK_AVX2 std::size_t CountByte(const char* p, std::size_t n, char byte) {
     return count;
 }
 
+PHONEBOOK_AVX2 inline std::uint64_t Mask64(__m256i lo, __m256i hi) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+PHONEBOOK_AVX2 inline LineBlock Masks(const char* p, const LineNeedle& n) {
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    const __m256i mark = _mm256_set1_epi8(26);
+    const __m256i a0 = _mm256_set1_epi8(static_cast<char>(n.a0));
+    const __m256i b0 = _mm256_set1_epi8(static_cast<char>(n.b0));
+    const __m256i a1 = _mm256_set1_epi8(static_cast<char>(n.a1));
+    const __m256i b1 = _mm256_set1_epi8(static_cast<char>(n.b1));
+    const __m256i any = n.size == 1 ? _mm256_set1_epi8(-1) : _mm256_setzero_si256();
+    __m256i l[2], c[2], m[2], h[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i v = Load(p + 32 * k);
+        const __m256i w = Load(p + 32 * k + 1);
+        l[k] = _mm256_cmpeq_epi8(v, lf);
+        c[k] = _mm256_cmpeq_epi8(v, cr);
+        m[k] = _mm256_cmpeq_epi8(v, mark);
+        h[k] = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, a0), _mm256_cmpeq_epi8(v, b0)),
+                                _mm256_or_si256(any, _mm256_or_si256(_mm256_cmpeq_epi8(w, a1),
+                                                                     _mm256_cmpeq_epi8(w, b1))));
+    }
+    return {Mask64(l[0], l[1]), Mask64(c[0], c[1]), Mask64(m[0], m[1]), Mask64(h[0], h[1])};
+}
+
+PHONEBOOK_AVX2_COUNT inline std::size_t Popcount(std::uint64_t x) {
+    return static_cast<std::size_t>(__builtin_popcountll(x));
+}
+
+PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_AVX2_COUNT, Masks, Popcount)
+
 }  // namespace
 
 const Kernels& Avx2Kernels() {
-    static constexpr Kernels kernels{Width::Avx2, "AVX2", CheckForm, CountByte};
+    static constexpr Kernels kernels{Width::Avx2, "AVX2", CheckForm, CountByte, FindInLines};
     return kernels;
 }
 

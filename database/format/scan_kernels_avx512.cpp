@@ -2,6 +2,7 @@
 // word instructions): a block of 64 bytes is one register, and each test
 // gives a mask of one bit per byte directly. Only these functions are
 // compiled for it, and they run only where the processor was asked first.
+#include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,10 +65,28 @@ PHONEBOOK_AVX512 std::size_t CountByte(const char* p, std::size_t n, char byte) 
     return c0 + c1;
 }
 
+PHONEBOOK_AVX512 inline std::uint64_t Is(__m512i x, unsigned char c) {
+    return static_cast<std::uint64_t>(
+        _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(c))));
+}
+
+PHONEBOOK_AVX512 inline LineBlock Masks(const char* p, const LineNeedle& n) {
+    const __m512i v = Load(p);
+    const __m512i w = Load(p + 1);
+    const std::uint64_t second = n.size == 1 ? ~std::uint64_t{0} : Is(w, n.a1) | Is(w, n.b1);
+    return {Is(v, '\n'), Is(v, '\r'), Is(v, 26), (Is(v, n.a0) | Is(v, n.b0)) & second};
+}
+
+PHONEBOOK_AVX512 inline std::size_t Popcount(std::uint64_t x) {
+    return static_cast<std::size_t>(__builtin_popcountll(x));
+}
+
+PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_AVX512, Masks, Popcount)
+
 }  // namespace
 
 const Kernels& Avx512Kernels() {
-    static constexpr Kernels kernels{Width::Avx512, "AVX-512", CheckForm, CountByte};
+    static constexpr Kernels kernels{Width::Avx512, "AVX-512", CheckForm, CountByte, FindInLines};
     return kernels;
 }
 

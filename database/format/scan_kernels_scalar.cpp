@@ -1,5 +1,6 @@
 // The kernels one byte at a time: for processors without vectors we know,
 // and the reference the vector kernels are tested against.
+#include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
 namespace db::scan::detail {
@@ -29,10 +30,27 @@ std::size_t CountByte(const char* p, std::size_t n, char byte) {
     return count;
 }
 
+// Byte by byte, the reference of the vector kernels.
+LineBlock MasksOfBytes(const char* p, const LineNeedle& n) {
+    LineBlock b{0, 0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        const auto d = static_cast<unsigned char>(p[k + 1]);
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (c == kLf) b.lf |= bit;
+        if (c == kCr) b.cr |= bit;
+        if (c == kEndMark) b.mark |= bit;
+        if ((c == n.a0 || c == n.b0) && (n.size == 1 || d == n.a1 || d == n.b1)) b.hits |= bit;
+    }
+    return b;
+}
+
+PHONEBOOK_FIND_IN_LINES(FindInLines, , MasksOfBytes, CountBitsOf)
+
 }  // namespace
 
 const Kernels& ScalarKernels() {
-    static constexpr Kernels kernels{Width::Scalar, "bytes", CheckForm, CountByte};
+    static constexpr Kernels kernels{Width::Scalar, "bytes", CheckForm, CountByte, FindInLines};
     return kernels;
 }
 

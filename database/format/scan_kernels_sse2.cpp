@@ -1,4 +1,5 @@
 // The kernels sixteen bytes at a time, which every x86-64 processor runs.
+#include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -79,10 +80,41 @@ PHONEBOOK_SSE2 std::size_t CountByte(const char* p, std::size_t n, char byte) {
     return count;
 }
 
+PHONEBOOK_SSE2 inline std::uint64_t Mask64(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m0))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m1))) << 16 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m2))) << 32 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m3))) << 48;
+}
+
+PHONEBOOK_SSE2 inline LineBlock Masks(const char* p, const LineNeedle& n) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), mark = _mm_set1_epi8(26);
+    const __m128i a0 = _mm_set1_epi8(static_cast<char>(n.a0));
+    const __m128i b0 = _mm_set1_epi8(static_cast<char>(n.b0));
+    const __m128i a1 = _mm_set1_epi8(static_cast<char>(n.a1));
+    const __m128i b1 = _mm_set1_epi8(static_cast<char>(n.b1));
+    const __m128i any = n.size == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    __m128i l[4], c[4], m[4], h[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = Load(p + 16 * k);
+        const __m128i w = Load(p + 16 * k + 1);
+        l[k] = _mm_cmpeq_epi8(v, lf);
+        c[k] = _mm_cmpeq_epi8(v, cr);
+        m[k] = _mm_cmpeq_epi8(v, mark);
+        h[k] = _mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, b0)),
+            _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(w, a1), _mm_cmpeq_epi8(w, b1))));
+    }
+    return {Mask64(l[0], l[1], l[2], l[3]), Mask64(c[0], c[1], c[2], c[3]),
+            Mask64(m[0], m[1], m[2], m[3]), Mask64(h[0], h[1], h[2], h[3])};
+}
+
+PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_SSE2, Masks, CountBitsOf)
+
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static constexpr Kernels kernels{Width::Sse2, "SSE2", CheckForm, CountByte};
+    static constexpr Kernels kernels{Width::Sse2, "SSE2", CheckForm, CountByte, FindInLines};
     return kernels;
 }
 

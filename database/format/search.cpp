@@ -169,10 +169,8 @@ public:
     // line) is called for every start q where its whole text matches within
     // the bytes, in ascending order of q; `line` is the number of LFs before
     // q. The lines are counted only when a block of 64 starts holds a
-    // candidate, the skipped blocks sixteen bytes at a time. With
-    // `kSkipLine` the rest of a line is passed over after a hit on it, for
-    // a caller that lists a line once.
-    template <std::size_t N, bool kTail, class OnHit, bool kSkipLine = false>
+    // candidate, the skipped blocks sixteen bytes at a time.
+    template <std::size_t N, bool kTail, class OnHit>
     static void ScanLines(std::string_view all, const std::array<const Matcher*, N>& matchers,
                           OnHit onHit) {
         const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(all.data());
@@ -240,7 +238,6 @@ public:
                 const auto k = static_cast<unsigned>(__builtin_ctzll(any));
                 const std::uint64_t bit = std::uint64_t{1} << k;
                 const std::size_t q = pos + k;
-                [[maybe_unused]] bool hit = false;
                 for (std::size_t i = 0; i < N; ++i) {
                     if ((hits[i] & bit) == 0 || q + filters[i].m > total) continue;
                     // The tail filter leaves the second byte untested.
@@ -253,18 +250,6 @@ public:
                         blockCounted = true;
                     }
                     onHit(i, q, lines + scan::CountBits(lfs & (bit - 1)));
-                    hit = true;
-                }
-                if constexpr (kSkipLine) {
-                    if (!hit) continue;
-                    // The text holds no LF, so no start lies on one: the
-                    // line's LF stands in for the starts up to it, and the
-                    // step of the loop takes it away. A line that goes on
-                    // past the block is passed over to the block's end.
-                    const std::uint64_t later = lfs & ~(bit | (bit - 1));
-                    const std::uint64_t lineEnd = later & (0 - later);
-                    any = lineEnd == 0 ? 0 : (any & ~(lineEnd - 1)) | lineEnd;
-                    if (any == 0) break;
                 }
             }
             if (blockCounted) {
@@ -409,11 +394,9 @@ std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_vi
     return found;
 }
 
-IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField field,
-                                    std::string_view boxText, unsigned char key) {
+IncrementalResult IncrementalSearchFor(SearchField field, std::string_view boxText,
+                                       unsigned char key) {
     IncrementalResult result;
-    std::string text;
-    bool caseFree = true;
     if (key == kBackspace) {
         // The search runs before the box deletes anything, and always drops
         // the last byte, wherever the caret or the selection is.
@@ -421,33 +404,30 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
             result.showAll = true;
             return result;
         }
-        text = boxText.substr(0, boxText.size() - 1);
+        result.text = boxText.substr(0, boxText.size() - 1);
     } else {
         // Control codes (Enter, Escape) are appended like any other byte.
-        text.reserve(boxText.size() + 1);
-        text.append(boxText);
-        text.push_back(static_cast<char>(key));
-        caseFree = field == SearchField::Name;
+        result.text.reserve(boxText.size() + 1);
+        result.text.append(boxText);
+        result.text.push_back(static_cast<char>(key));
+        result.caseFree = field == SearchField::Name;
     }
+    return result;
+}
 
-    const Matcher matcher(text, caseFree);
-    result.text = std::move(text);
-    result.caseFree = caseFree;
-#if defined(__SSE2__)
+IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField field,
+                                    std::string_view boxText, unsigned char key) {
+    IncrementalResult result = IncrementalSearchFor(field, boxText, key);
+    if (result.showAll) return result;
     if (contacts.layout() == ContactList::Layout::Lines) {
-        if (HoldsLineBytes(result.text)) return result;
-        const std::size_t which = field == SearchField::Name ? 0 : 1;
-        std::size_t last = std::numeric_limits<std::size_t>::max();
-        result.matches.reserve(contacts.size());
-        const auto onHit = [&](std::size_t, std::size_t, std::size_t line) {
-            // A field is listed once, however often it holds the text.
-            if (line % 2 != which || line / 2 == last) return;
-            last = line / 2;
-            result.matches.push_back(last);
-        };
-        Matcher::ScanLines<1, false, decltype(onHit), true>(contacts.Bytes(), {&matcher}, onHit);
+        const std::string_view bytes = contacts.Bytes();
+        LineSearch search(result.text, result.caseFree, field, result.matches);
+        std::size_t lines = 0;
+        search.Finish(bytes.data(), bytes.size(), lines);
         return result;
     }
+    const Matcher matcher(result.text, result.caseFree);
+#if defined(__SSE2__)
     if (contacts.layout() == ContactList::Layout::InByteOrder) {
         matcher.ScanInByteOrder(contacts, field, result.matches);
         return result;
@@ -456,6 +436,88 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
     result.matches =
         Scan(contacts, field, [&matcher](std::string_view f) { return matcher.Matches(f); });
     return result;
+}
+
+LineSearch::LineSearch(std::string_view text, bool caseFree, SearchField field,
+                       std::vector<std::size_t>& found, const scan::Kernels& kernels)
+    : kernels_(kernels),
+      text_(caseFree ? Lowercase(text) : std::string(text)),
+      searching_(!HoldsLineBytes(text)),
+      check_(kernels),
+      found_(found) {
+    const std::array<unsigned char, 256>& lower = LowercaseTable();
+    // The bytes that compare equal to the text's byte at k: each small form
+    // has at most one capital in the code page.
+    const auto forms = [&](std::size_t k, unsigned char& a, unsigned char& b) {
+        a = b = static_cast<unsigned char>(text_[k]);
+        if (!caseFree) return;
+        bool first = true;
+        for (int c = 0; c < 256; ++c)
+            if (lower[static_cast<std::size_t>(c)] == static_cast<unsigned char>(text_[k])) {
+                if (first) a = static_cast<unsigned char>(c);
+                b = static_cast<unsigned char>(c);
+                first = false;
+            }
+    };
+    needle_.text = reinterpret_cast<const unsigned char*>(text_.data());
+    needle_.size = text_.size();
+    needle_.lower = caseFree ? lower.data() : nullptr;
+    forms(0, needle_.a0, needle_.b0);
+    if (text_.size() > 1)
+        forms(1, needle_.a1, needle_.b1);
+    else
+        needle_.a1 = needle_.a0, needle_.b1 = needle_.b0;
+    needle_.parity = field == SearchField::Name ? 0 : 1;
+}
+
+void LineSearch::Advance(const char* data, std::size_t filled) {
+    if (!searching_) {
+        check_.Advance(data, filled);
+    } else if (scan_.ok) {
+        kernels_.findInLines(data, filled, needle_, scan_, found_);
+    }
+}
+
+bool LineSearch::StartsAt(const unsigned char* q) const {
+    for (std::size_t k = 0; k < needle_.size; ++k)
+        if ((needle_.lower != nullptr ? needle_.lower[q[k]] : q[k]) != needle_.text[k])
+            return false;
+    return true;
+}
+
+bool LineSearch::Finish(const char* data, std::size_t size, std::size_t& lines) {
+    bool holds;
+    if (!searching_) {
+        holds = check_.Finish(data, size);
+        lines = check_.lines();
+    } else {
+        Advance(data, size);
+        // The last bytes one by one, as the kernels would take them.
+        const auto* u = reinterpret_cast<const unsigned char*>(data);
+        scan::LineScan& s = scan_;
+        for (std::size_t q = s.from; s.ok && q < size; ++q) {
+            const char c = data[q];
+            if ((c == scan::kLf) != (s.carryCr != 0) || c == scan::kEndMark) {
+                s.ok = false;
+                break;
+            }
+            if (!s.skip && (s.lines & 1) == needle_.parity && q + needle_.size <= size &&
+                StartsAt(u + q)) {
+                found_.push_back(s.lines / 2);
+                s.skip = true;
+            }
+            if (c == scan::kLf) {
+                ++s.lines;
+                s.skip = false;
+            }
+            s.carryCr = c == scan::kCr ? 1 : 0;
+        }
+        s.from = size;
+        holds = s.ok && (size == 0 || data[size - 1] == scan::kLf);
+        lines = s.lines;
+    }
+    if (!holds || lines % 2 != 0) found_.clear();
+    return holds;
 }
 
 }  // namespace db

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "database/format/byte_scan.h"
 #include "database/format/contact_list.h"
+#include "database/format/scan_kernels.h"
 
 namespace db {
 
@@ -41,5 +43,42 @@ struct IncrementalResult {
 // search text occurs in its field.
 IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField field,
                                     std::string_view boxText, unsigned char key);
+
+// What that search looks for: showAll, text and caseFree set, no matches.
+IncrementalResult IncrementalSearchFor(SearchField field, std::string_view boxText,
+                                       unsigned char key);
+
+// The as-you-type search over the bytes of a file as they are read: each
+// chunk is checked for the written form, its lines counted and its fields
+// searched in one pass while it is still in the cache, so that a key press
+// takes every byte from memory once. When the whole file holds the form,
+// `found` is what IncrementalSearch finds in the list read from it.
+class LineSearch {
+public:
+    // Fills `found`, empty at the start and kept by the caller, room and
+    // all; `text` and `caseFree` as IncrementalSearchFor gives them.
+    LineSearch(std::string_view text, bool caseFree, SearchField field,
+               std::vector<std::size_t>& found, const scan::Kernels& kernels = scan::Active());
+    LineSearch(const LineSearch&) = delete;
+    LineSearch& operator=(const LineSearch&) = delete;
+
+    // data[0, filled) is read so far.
+    void Advance(const char* data, std::size_t filled);
+    // All of data[0, size) is read: whether it holds the written form, its
+    // LFs in `lines`. When it does not, `found` is left empty.
+    bool Finish(const char* data, std::size_t size, std::size_t& lines);
+
+private:
+    bool StartsAt(const unsigned char* q) const;
+
+    const scan::Kernels& kernels_;
+    std::string text_;  // lower-cased when case-free
+    scan::LineNeedle needle_{};
+    scan::LineScan scan_;
+    // A text holding a line byte is in no field: only the form is checked.
+    bool searching_;
+    scan::WrittenFormCheck check_;
+    std::vector<std::size_t>& found_;
+};
 
 }  // namespace db

@@ -99,17 +99,40 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
     return false;
 }
 
+namespace {
+
+// Checks the form with the widest vectors the processor has, and nothing else.
+class FormCheck final : public FormWatch {
+public:
+    void Filled(const char* data, std::size_t filled) override { check_.Advance(data, filled); }
+    bool Finish(const char* data, std::size_t size, std::size_t& lines) override {
+        const bool holds = check_.Finish(data, size);
+        lines = check_.lines();
+        return holds;
+    }
+
+private:
+    scan::WrittenFormCheck check_;
+};
+
+}  // namespace
+
 bool ReadContactsInto(platform::File& file, ContactList& contacts) {
+    FormCheck check;
+    return ReadContactsInto(file, contacts, check);
+}
+
+bool ReadContactsInto(platform::File& file, ContactList& contacts, FormWatch& watch) {
     ByteBuffer& bytes = contacts.StorageForReading();
-    scan::WrittenFormCheck check;
     try {
-        ReadWholeFile(file, bytes, RoomToParseInPlace, &check);
+        ReadWholeFile(file, bytes, RoomToParseInPlace, watch);
     } catch (...) {
         contacts.clear();
         throw;
     }
-    if (contacts.IndexWrittenForm(check)) return true;
-
+    std::size_t lines = 0;
+    const bool holds = watch.Finish(bytes.data(), bytes.size(), lines);
+    if (contacts.IndexWrittenForm(holds, lines)) return true;
     const std::size_t size = bytes.size();
     const std::size_t lead = WrittenFormLead(bytes.view());
     if (size + lead > bytes.capacity()) {

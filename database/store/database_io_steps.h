@@ -7,6 +7,7 @@
 
 #include "database/format/contact_list.h"
 #include "database/platform/file_platform.h"
+#include "database/store/record_reading.h"
 
 namespace db {
 
@@ -21,6 +22,20 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
 // written form is parsed within the list's own buffer, so that reading
 // needs about the file's size once, however long its lines.
 bool ReadContactsInto(platform::File& file, ContactList& contacts);
+
+// What checks a whole-file read for the written form: each chunk as it
+// arrives (and whatever else it does with it then), and at the end whether
+// all the bytes hold the form, their LFs counted in `lines`.
+class FormWatch : public ChunkWatch {
+public:
+    virtual bool Finish(const char* data, std::size_t size, std::size_t& lines) = 0;
+
+protected:
+    ~FormWatch() = default;
+};
+
+// The same, the form checked by `watch`.
+bool ReadContactsInto(platform::File& file, ContactList& contacts, FormWatch& watch);
 
 // Replaces the file's content with the contacts in the written form (CR LF
 // after every field). `held` as for platform::Replacement.

@@ -206,9 +206,46 @@ std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::stri
     return db::ExactSearch(List(), name, phone);
 }
 
+namespace {
+
+// The search done on the chunks as they are read, checking the form too.
+class SearchWhileReading final : public FormWatch {
+public:
+    explicit SearchWhileReading(LineSearch& search) : search_(search) {}
+    void Filled(const char* data, std::size_t filled) override { search_.Advance(data, filled); }
+    bool Finish(const char* data, std::size_t size, std::size_t& lines) override {
+        return search_.Finish(data, size, lines);
+    }
+
+private:
+    LineSearch& search_;
+};
+
+}  // namespace
+
+// A file in the written form is searched as it is read, so that its bytes
+// come from memory once; any other is parsed and its list searched.
 IncrementalResult Directory::IncrementalSearch(SearchField field, std::string_view boxText,
                                                unsigned char key) {
-    return db::IncrementalSearch(List(), field, boxText, key);
+    IncrementalResult result = IncrementalSearchFor(field, boxText, key);
+    if (result.showAll) {
+        List();
+        return result;
+    }
+    // Room kept from an earlier key, made once as large as the list read
+    // last: a broad result would otherwise be copied as it grows, and
+    // pages never written cost nothing.
+    result.matches = std::move(matchRoom_);
+    result.matches.clear();
+    if (result.matches.capacity() < contacts_.size()) result.matches.reserve(contacts_.size());
+    LineSearch search(result.text, result.caseFree, field, result.matches);
+    SearchWhileReading watch(search);
+    platform::File file = platform::OpenForReading(file_.path());
+    const bool writtenForm = ReadContactsInto(file, contacts_, watch);
+    file.Close();
+    if (!writtenForm)
+        result.matches = db::IncrementalSearch(contacts_, field, boxText, key).matches;
+    return result;
 }
 
 std::size_t Directory::Count() const {

@@ -5,7 +5,7 @@
 namespace db {
 
 void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
-                   std::size_t (*extraRoom)(std::size_t size), scan::WrittenFormCheck* check) {
+                   std::size_t (*extraRoom)(std::size_t size), ChunkWatch& watch) {
     // One byte more than the size, so that a file that grew since is seen
     // to go on and is read to its end all the same.
     const auto size = static_cast<std::size_t>(file.Size());
@@ -18,8 +18,20 @@ void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
         if (n == 0) break;
         filled += n;
         bytes.Resize(filled);
-        if (check != nullptr) check->Advance(bytes.data(), filled);
+        watch.Filled(bytes.data(), filled);
     }
+}
+
+void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
+                   std::size_t (*extraRoom)(std::size_t size), scan::WrittenFormCheck* check) {
+    struct CheckEach final : ChunkWatch {
+        scan::WrittenFormCheck* check;
+        void Filled(const char* data, std::size_t filled) override {
+            if (check != nullptr) check->Advance(data, filled);
+        }
+    } watch;
+    watch.check = check;
+    ReadWholeFile(file, bytes, extraRoom, watch);
 }
 
 }  // namespace db

@@ -82,6 +82,18 @@ std::uint64_t ForEachChunk(platform::File& file, std::uint64_t offset, OnChunk&&
     }
 }
 
+// Sees the bytes of a whole-file read as each chunk arrives, so that work
+// on them is done while they are still in the cache.
+class ChunkWatch {
+public:
+    // data[0, filled) is read so far; the buffer may have moved since the
+    // last call, its bytes kept.
+    virtual void Filled(const char* data, std::size_t filled) = 0;
+
+protected:
+    ~ChunkWatch() = default;
+};
+
 // Reads the whole open file into `bytes` from its start, with the room
 // `extraRoom(size)` gives beyond its size (only address space until used).
 // Each chunk goes to `check` while it is still in the cache, when there is
@@ -89,5 +101,8 @@ std::uint64_t ForEachChunk(platform::File& file, std::uint64_t offset, OnChunk&&
 void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
                    std::size_t (*extraRoom)(std::size_t size) = nullptr,
                    scan::WrittenFormCheck* check = nullptr);
+// The same, each chunk handed to `watch`.
+void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
+                   std::size_t (*extraRoom)(std::size_t size), ChunkWatch& watch);
 
 }  // namespace db

@@ -1,6 +1,7 @@
 # The file layer: reading, writing, safe replacing, locks, faults.
 add_executable(database_file_tests
   reading_test.cpp
+  search_while_reading_test.cpp
   rewrite_test.cpp
   append_test.cpp
   add_delete_test.cpp

@@ -183,7 +183,9 @@ void TForm1::ShowListing() {
 }
 
 void TForm1::ShowResult(std::vector<std::size_t> matches) {
-    shown_.TakeResult(directory_.contacts(), std::move(matches));
+    // The indices shown before go back to the directory, for the next
+    // search to fill.
+    directory_.KeepMatchRoom(shown_.TakeResult(directory_.contacts(), std::move(matches)));
     StringGrid1->ShowResultAt(shown_.contacts(), shown_.matches());
     changeNote_->Listed(false);
 }

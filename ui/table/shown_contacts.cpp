@@ -10,10 +10,14 @@ void ShownContacts::TakeListing(const db::ContactList& contacts) {
     kind_ = Kind::Listing;
 }
 
-void ShownContacts::TakeResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+std::vector<std::size_t> ShownContacts::TakeResult(const db::ContactList& contacts,
+                                                   std::vector<std::size_t> matches) {
+    std::vector<std::size_t> before = std::move(matches_);
+    before.clear();
     contacts_ = &contacts;
     matches_ = std::move(matches);
     kind_ = Kind::Result;
+    return before;
 }
 
 void ShownContacts::Clear() {

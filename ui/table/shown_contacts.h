@@ -20,8 +20,10 @@ class ShownContacts {
 public:
     // `contacts` all listed; they must stay valid while they are shown.
     void TakeListing(const db::ContactList& contacts);
-    // Of `contacts`, those at `matches` shown.
-    void TakeResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
+    // Of `contacts`, those at `matches` shown. Returns the indices shown
+    // before, emptied, their room kept for the next search to fill.
+    std::vector<std::size_t> TakeResult(const db::ContactList& contacts,
+                                        std::vector<std::size_t> matches);
     // The table's rows were emptied from the first one on (New, Close):
     // nothing is listed. The contacts stay for rows that an emptying left
     // further down.
