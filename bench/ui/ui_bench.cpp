@@ -36,14 +36,14 @@
 #include <vector>
 
 #include "bench/sample_contacts.h"
-#include "database/store/database_io.h"
 #include "database/platform/file_posix.h"
+#include "database/store/database_io.h"
 #include "settings/database_path_setting.h"
 #include "tests/database/rewrite_database.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/common/cp1251_boundary.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/font_substitutions.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/program_windows.h"
 #include "ui/table/string_grid.h"
 
@@ -208,6 +208,254 @@ private:
     static inline int count_ = 0;
 };
 
+// The sizes and repetitions of a run: those of a real measurement, or
+// one run of each at 1 000 contacts for --smoke.
+struct Plan {
+    bool smoke = false;
+    long hugeMiB = 0;
+    std::size_t small = 0;
+    std::size_t large = 0;
+    int runs = 0;
+    int largeRuns = 0;
+};
+
+Plan PlanOf(const QStringList& args) {
+    Plan plan;
+    plan.smoke = args.contains(QStringLiteral("--smoke"));
+    const qsizetype hugeAt = args.indexOf(QStringLiteral("--huge"));
+    plan.hugeMiB = hugeAt > 0 && hugeAt + 1 < args.size() ? args[hugeAt + 1].toLong() : 0;
+    plan.small = plan.smoke ? 1000 : 100000;
+    plan.large = plan.smoke ? 1000 : 1000000;
+    plan.runs = plan.smoke ? 1 : 15;
+    plan.largeRuns = plan.smoke ? 1 : 7;
+    return plan;
+}
+
+// The database files measured on; one file when both sizes are the same.
+struct Files {
+    QString small;
+    QString large;
+};
+
+Files WriteFiles(const QTemporaryDir& dir, const Plan& plan) {
+    const QString small = WriteDatabase(dir, plan.small);
+    return {small, plan.large == plan.small ? small : WriteDatabase(dir, plan.large)};
+}
+
+// Start-up: every window made, the main one shown and painted. Leaves the
+// windows of the last start-up in `windows` for the steps after it.
+bool MeasureStartUp(const Plan& plan, const Files& files, std::unique_ptr<Windows>& windows) {
+    bool ok = true;
+    for (const auto& [file, contacts, target] :
+         {std::tuple{files.small, plan.small, 0.0}, std::tuple{files.large, plan.large, 250.0}}) {
+        UseDatabase(file);
+        const Figures startup = Measure(
+            plan.smoke ? 1 : 7, [&] { windows.reset(); },
+            [&] {
+                windows = std::make_unique<Windows>();
+                windows->form1.show();
+                (void)QTest::qWaitForWindowExposed(&windows->form1);
+                SettleAndPaint(&windows->form1);
+            });
+        ok = CheckNoErrors("start-up") && ok;
+        Report("start-up to the window painted", contacts, startup, plan.smoke ? 0 : target);
+        if (plan.smoke) break;
+    }
+    return ok;
+}
+
+// The full listing, as Open ends with it, of the file `form` has open.
+bool MeasureListing(TForm1& form, std::size_t contacts, int runs) {
+    auto* grid = form.findChild<ui::StringGrid*>(QStringLiteral("StringGrid1"));
+    const Figures listing = Measure(
+        runs, [] {},
+        [&] {
+            form.ShowAllContacts();
+            SettleAndPaint(grid->viewport());
+        });
+    bool ok = CheckNoErrors("listing");
+    if (grid->RowCount() != static_cast<int>(contacts) + 1) {
+        std::fprintf(stderr, "listing: %d rows for %zu contacts\n", grid->RowCount(), contacts);
+        ok = false;
+    }
+    Report("ShowAllContacts", contacts, listing, 0);
+    return ok;
+}
+
+// One key typed into Edit5, from the key event to the table painted: one
+// that leaves a broad result and one that narrows a long name down. Each
+// figure is followed by the count Label6 shows, which says how broad.
+bool MeasureKeys(TForm1& form, std::size_t contacts, int runs, double targetMs) {
+    auto* grid = form.findChild<ui::StringGrid*>(QStringLiteral("StringGrid1"));
+    auto* edit5 = form.findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    auto* label6 = form.findChild<QLabel*>(QStringLiteral("Label6"));
+    struct KeyCase {
+        const char* what;
+        QString before;
+        QChar key;
+    };
+    const KeyCase keys[] = {
+        {"key in Edit5, broad result", QString(), QChar(u'и')},
+        {"key in Edit5, narrow result", QStringLiteral("Кузнецова Ан"), QChar(u'н')},
+    };
+    bool ok = true;
+    for (const KeyCase& k : keys) {
+        const Figures key = Measure(
+            runs,
+            [&] {
+                edit5->setText(k.before);
+                SettleAndPaint(&form);
+            },
+            [&] {
+                Type(edit5, k.key);
+                SettleAndPaint(grid->viewport());
+            });
+        ok = CheckNoErrors("key press") && ok;
+        Report(k.what, contacts, key, targetMs);
+        std::printf("  %s\n", label6->text().toUtf8().constData());
+    }
+    return ok;
+}
+
+// The listing and the keys at each size, the file opened as a user does.
+bool MeasureListingAndKeys(const Plan& plan, const Files& files, TForm1& form) {
+    bool ok = true;
+    for (const auto& [file, contacts, n, target] :
+         {std::tuple{files.small, plan.small, plan.runs, 8.0},
+          std::tuple{files.large, plan.large, plan.largeRuns, 60.0}}) {
+        ui::Dialogs::PrimeFileName(file);
+        form.N3Click();  // binds the file
+        SettleAndPaint(&form);
+        ok = MeasureListing(form, contacts, n) && ok;
+        ok = MeasureKeys(form, contacts, n, plan.smoke ? 0 : target) && ok;
+        if (plan.smoke) break;
+    }
+    return ok;
+}
+
+// Types into the table's open editor and presses Enter there; the editors
+// of earlier edits are gone once deleting them is done.
+void FinishEdit(TForm1& form, const QString& typed) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* editor : form.findChildren<QLineEdit*>(QStringLiteral("NameCellEditor"))) {
+        for (const QChar ch : typed) Type(editor, ch);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+}
+
+// Runs one action and prints how many times it opened `file`.
+void ReportOpenings(const char* what, const QString& file, const std::function<void()>& run) {
+    OpenCounter counter(file);
+    run();
+    std::printf("%-34s reads the file %d time(s)  target 1 %s\n", what, counter.count(),
+                counter.count() == 1 ? "met" : "MISSED");
+}
+
+// Openings of the file per user action, in the order a user might take
+// them on `file`; the last saves a copy into `copy`. The first action
+// replaces `windows` with a fresh start-up.
+bool CountOpenings(const QString& file, const QString& copy, std::unique_ptr<Windows>& windows) {
+    ui::Dialogs::PrimeFileName(file);
+    windows->form1.N3Click();
+    windows->form1.findChild<QLineEdit*>(QStringLiteral("Edit5"))->setText(QStringLiteral("Ку"));
+    struct Action {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Action actions[] = {
+        {"start-up", [&] { windows = std::make_unique<Windows>(); }},
+        {"listing (Open)",
+         [&] {
+             ui::Dialogs::PrimeFileName(file);
+             windows->form1.N3Click();
+         }},
+        {"key in Edit5", [&] { windows->form1.Edit5KeyPress(0xE7); }},
+        {"Backspace to empty",
+         [&] {
+             windows->form1.findChild<QLineEdit*>(QStringLiteral("Edit5"))
+                 ->setText(QStringLiteral("К"));
+             windows->form1.Edit5KeyPress(8);
+         }},
+        {"exact search", [&] { windows->form1.BitBtn3Click(); }},
+        {"add", [&] { windows->form1.BitBtn1Click(); }},
+        {"delete",
+         [&] {
+             ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+             windows->form1.BitBtn2Click();
+         }},
+        {"edit in the table",
+         [&] {
+             windows->form1.N19Click();
+             FinishEdit(windows->form1, QStringLiteral("в"));
+         }},
+        {"delete rows (pop-up menu)",
+         [&] {
+             ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+             windows->form1.N18Click();
+         }},
+        {"add in the table",
+         [&] {
+             windows->form1.N17Click();
+             FinishEdit(windows->form1, QStringLiteral("Ю"));
+         }},
+        {"close", [&] { windows->form1.N6Click(); }},
+        {"save as onto itself",
+         [&] {
+             ui::Dialogs::PrimeFileName(file);
+             windows->form1.N5Click();
+         }},
+    };
+    UseDatabase(file);
+    for (const Action& action : actions) ReportOpenings(action.what, file, action.run);
+    ReportOpenings("save as a new copy", file, [&] {
+        ui::Dialogs::PrimeFileName(copy);
+        windows->form1.N5Click();
+    });
+    return CheckNoErrors("actions");
+}
+
+// A file of one line of `mib` MiB: the peak of a fresh program at start-up
+// on it, as a ratio of the file's size above the empty program's peak.
+void MeasureHugeLine(long mib, const QTemporaryDir& data, const Peaks& empty) {
+    const QString hugeFile = data.filePath(QStringLiteral("huge.dat"));
+    QFile out(hugeFile);
+    if (out.open(QIODevice::WriteOnly)) {
+        const QByteArray block(1 << 20, 'x');
+        for (long i = 0; i < mib; ++i) out.write(block);
+        out.close();
+    }
+    const Peaks huge = MeasurePeaks(hugeFile);
+    const double ratio = (huge.started - empty.started) / FileMiB(hugeFile);
+    std::printf(
+        "one line of %ld MiB: peak %.1f MiB at start-up, %.2fx the file above "
+        "empty  target 2.5x %s\n",
+        mib, huge.started, ratio, huge.clean && ratio < 2.5 ? "met" : "MISSED");
+    QFile::remove(hugeFile);
+}
+
+// Peak memory of a fresh program, above the same on an empty database, so
+// that what Qt and the program take on any file is not counted.
+bool MeasurePeakMemory(const Plan& plan, const Files& files, const QTemporaryDir& data) {
+    const QString emptyFile = data.filePath(QStringLiteral("empty.dat"));
+    db::CreateEmptyDatabase(QFile::encodeName(emptyFile).toStdString());
+    const Peaks empty = MeasurePeaks(emptyFile);
+    const Peaks full = MeasurePeaks(files.large);
+    const double mib = FileMiB(files.large);
+    const bool ok = empty.clean && full.clean;
+    std::printf("empty program: peak %.1f MiB at start-up, %.1f MiB after 20 keys\n", empty.started,
+                empty.keyed);
+    for (const auto& [what, peak, base] : {std::tuple{"start-up", full.started, empty.started},
+                                           std::tuple{"after 20 keys", full.keyed, empty.keyed}}) {
+        const double ratio = (peak - base) / mib;
+        std::printf(
+            "peak memory %-14s %9zu contacts  %.1f MiB above empty, file %.1f MiB: "
+            "%.2fx  target 2x %s\n",
+            what, plan.large, peak - base, mib, ratio, ratio < 2 ? "met" : "MISSED");
+    }
+    if (plan.hugeMiB > 0) MeasureHugeLine(plan.hugeMiB, data, empty);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,203 +472,15 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[1] == QStringLiteral("--memory-child"))
         return MemoryChild(args[2]);
 
-    const bool smoke = args.contains(QStringLiteral("--smoke"));
-    const qsizetype hugeAt = args.indexOf(QStringLiteral("--huge"));
-    const long hugeMiB = hugeAt > 0 && hugeAt + 1 < args.size() ? args[hugeAt + 1].toLong() : 0;
-    const std::size_t small = smoke ? 1000 : 100000;
-    const std::size_t large = smoke ? 1000 : 1000000;
-    const int runs = smoke ? 1 : 15;
-    const int largeRuns = smoke ? 1 : 7;
-
+    const Plan plan = PlanOf(args);
     QTemporaryDir data;
-    const QString smallFile = WriteDatabase(data, small);
-    const QString largeFile = large == small ? smallFile : WriteDatabase(data, large);
+    const Files files = WriteFiles(data, plan);
     bool ok = true;
-
-    // Start-up: every window made, the main one shown and painted.
     std::unique_ptr<Windows> windows;
-    for (const auto& [file, contacts, target] :
-         {std::tuple{smallFile, small, 0.0}, std::tuple{largeFile, large, 250.0}}) {
-        UseDatabase(file);
-        const Figures startup = Measure(
-            smoke ? 1 : 7, [&] { windows.reset(); },
-            [&] {
-                windows = std::make_unique<Windows>();
-                windows->form1.show();
-                (void)QTest::qWaitForWindowExposed(&windows->form1);
-                SettleAndPaint(&windows->form1);
-            });
-        ok = CheckNoErrors("start-up") && ok;
-        Report("start-up to the window painted", contacts, startup, smoke ? 0 : target);
-        if (smoke) break;
-    }
-
-    TForm1& form = windows->form1;
-    auto* grid = form.findChild<ui::StringGrid*>(QStringLiteral("StringGrid1"));
-    auto* edit5 = form.findChild<QLineEdit*>(QStringLiteral("Edit5"));
-    auto* label6 = form.findChild<QLabel*>(QStringLiteral("Label6"));
-
-    struct KeyCase {
-        const char* what;
-        QString before;
-        QChar key;
-    };
-    const KeyCase keys[] = {
-        {"key in Edit5, broad result", QString(), QChar(u'и')},
-        {"key in Edit5, narrow result", QStringLiteral("Кузнецова Ан"), QChar(u'н')},
-    };
-    for (const auto& [file, contacts, n, target] :
-         {std::tuple{smallFile, small, runs, 8.0}, std::tuple{largeFile, large, largeRuns, 60.0}}) {
-        ui::Dialogs::PrimeFileName(file);
-        form.N3Click();  // binds the file
-        SettleAndPaint(&form);
-        // The full listing, as Open ends with it.
-        const Figures listing = Measure(
-            n, [] {},
-            [&] {
-                form.ShowAllContacts();
-                SettleAndPaint(grid->viewport());
-            });
-        ok = CheckNoErrors("listing") && ok;
-        if (grid->RowCount() != static_cast<int>(contacts) + 1) {
-            std::fprintf(stderr, "listing: %d rows for %zu contacts\n", grid->RowCount(), contacts);
-            ok = false;
-        }
-        Report("ShowAllContacts", contacts, listing, 0);
-        for (const KeyCase& k : keys) {
-            const Figures key = Measure(
-                n,
-                [&] {
-                    edit5->setText(k.before);
-                    SettleAndPaint(&form);
-                },
-                [&] {
-                    Type(edit5, k.key);
-                    SettleAndPaint(grid->viewport());
-                });
-            ok = CheckNoErrors("key press") && ok;
-            Report(k.what, contacts, key, smoke ? 0 : target);
-            std::printf("  %s\n", label6->text().toUtf8().constData());
-        }
-        if (smoke) break;
-    }
-
-    // Openings of the file per user action.
-    {
-        ui::Dialogs::PrimeFileName(smallFile);
-        form.N3Click();
-        edit5->setText(QStringLiteral("Ку"));
-        struct Action {
-            const char* what;
-            std::function<void()> run;
-        };
-        const QString copy = data.filePath(QStringLiteral("copy.dat"));
-        // Types into the table's open editor and presses Enter there; the
-        // editors of earlier edits are gone once deleting them is done.
-        const auto finishEdit = [&](const QString& typed) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            for (auto* editor :
-                 windows->form1.findChildren<QLineEdit*>(QStringLiteral("NameCellEditor"))) {
-                for (const QChar ch : typed) Type(editor, ch);
-                QTest::keyClick(editor, Qt::Key_Return);
-            }
-        };
-        const Action actions[] = {
-            {"start-up", [&] { windows = std::make_unique<Windows>(); }},
-            {"listing (Open)",
-             [&] {
-                 ui::Dialogs::PrimeFileName(smallFile);
-                 windows->form1.N3Click();
-             }},
-            {"key in Edit5", [&] { windows->form1.Edit5KeyPress(0xE7); }},
-            {"Backspace to empty",
-             [&] {
-                 windows->form1.findChild<QLineEdit*>(QStringLiteral("Edit5"))
-                     ->setText(QStringLiteral("К"));
-                 windows->form1.Edit5KeyPress(8);
-             }},
-            {"exact search", [&] { windows->form1.BitBtn3Click(); }},
-            {"add", [&] { windows->form1.BitBtn1Click(); }},
-            {"delete",
-             [&] {
-                 ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
-                 windows->form1.BitBtn2Click();
-             }},
-            {"edit in the table",
-             [&] {
-                 windows->form1.N19Click();
-                 finishEdit(QStringLiteral("в"));
-             }},
-            {"delete rows (pop-up menu)",
-             [&] {
-                 ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
-                 windows->form1.N18Click();
-             }},
-            {"add in the table",
-             [&] {
-                 windows->form1.N17Click();
-                 finishEdit(QStringLiteral("Ю"));
-             }},
-            {"close", [&] { windows->form1.N6Click(); }},
-            {"save as onto itself",
-             [&] {
-                 ui::Dialogs::PrimeFileName(smallFile);
-                 windows->form1.N5Click();
-             }},
-        };
-        UseDatabase(smallFile);
-        for (const Action& action : actions) {
-            OpenCounter counter(smallFile);
-            action.run();
-            std::printf("%-34s reads the file %d time(s)  target 1 %s\n", action.what,
-                        counter.count(), counter.count() == 1 ? "met" : "MISSED");
-        }
-        {
-            OpenCounter counter(smallFile);
-            ui::Dialogs::PrimeFileName(copy);
-            windows->form1.N5Click();
-            std::printf("%-34s reads the file %d time(s)  target 1 %s\n", "save as a new copy",
-                        counter.count(), counter.count() == 1 ? "met" : "MISSED");
-        }
-        ok = CheckNoErrors("actions") && ok;
-    }
+    ok = MeasureStartUp(plan, files, windows) && ok;
+    ok = MeasureListingAndKeys(plan, files, windows->form1) && ok;
+    ok = CountOpenings(files.small, data.filePath(QStringLiteral("copy.dat")), windows) && ok;
     windows.reset();
-
-    // Peak memory of a fresh program, above the same on an empty database.
-    if (!smoke) {
-        const QString emptyFile = data.filePath(QStringLiteral("empty.dat"));
-        db::CreateEmptyDatabase(QFile::encodeName(emptyFile).toStdString());
-        const Peaks empty = MeasurePeaks(emptyFile);
-        const Peaks full = MeasurePeaks(largeFile);
-        const double mib = FileMiB(largeFile);
-        ok = empty.clean && full.clean && ok;
-        std::printf("empty program: peak %.1f MiB at start-up, %.1f MiB after 20 keys\n",
-                    empty.started, empty.keyed);
-        for (const auto& [what, peak, base] :
-             {std::tuple{"start-up", full.started, empty.started},
-              std::tuple{"after 20 keys", full.keyed, empty.keyed}}) {
-            const double ratio = (peak - base) / mib;
-            std::printf(
-                "peak memory %-14s %9zu contacts  %.1f MiB above empty, file %.1f MiB: "
-                "%.2fx  target 2x %s\n",
-                what, large, peak - base, mib, ratio, ratio < 2 ? "met" : "MISSED");
-        }
-        if (hugeMiB > 0) {
-            const QString hugeFile = data.filePath(QStringLiteral("huge.dat"));
-            QFile out(hugeFile);
-            if (out.open(QIODevice::WriteOnly)) {
-                const QByteArray block(1 << 20, 'x');
-                for (long i = 0; i < hugeMiB; ++i) out.write(block);
-                out.close();
-            }
-            const Peaks huge = MeasurePeaks(hugeFile);
-            const double ratio = (huge.started - empty.started) / FileMiB(hugeFile);
-            std::printf(
-                "one line of %ld MiB: peak %.1f MiB at start-up, %.2fx the file above "
-                "empty  target 2.5x %s\n",
-                hugeMiB, huge.started, ratio, huge.clean && ratio < 2.5 ? "met" : "MISSED");
-            QFile::remove(hugeFile);
-        }
-    }
+    if (!plan.smoke) ok = MeasurePeakMemory(plan, files, data) && ok;
     return ok ? 0 : 1;
 }

@@ -33,6 +33,19 @@ ExportDialog::ExportDialog(std::size_t databaseCount, std::optional<std::size_t>
     setWindowTitle(QStringLiteral("Экспорт контактов"));
     setModal(true);
 
+    // Tab walks the controls in the order they are made: the steps keep it.
+    QFormLayout* form = BuildFormatRow();
+    QGroupBox* scope = BuildScopeGroup(databaseCount, resultCount);
+    QDialogButtonBox* buttons = BuildButtons();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(scope);
+    layout->addWidget(buttons);
+}
+
+// The formats with their encodings, each item holding its ExportFormat; the
+// Excel workbook only in a build that can write one.
+QFormLayout* ExportDialog::BuildFormatRow() {
     formatBox_ = new QComboBox(this);
     formatBox_->setObjectName(QStringLiteral("FormatBox"));
     formatBox_->setAccessibleName(QStringLiteral("Формат и кодировка файла"));
@@ -50,7 +63,15 @@ ExportDialog::ExportDialog(std::size_t databaseCount, std::optional<std::size_t>
                         static_cast<int>(ExportFormat::Pdf));
     auto* formatLabel = new QLabel(QStringLiteral("&Формат:"), this);
     formatLabel->setBuddy(formatBox_);
+    auto* form = new QFormLayout;
+    form->addRow(formatLabel, formatBox_);
+    return form;
+}
 
+// The whole database or the search result, each with its count; the result
+// is there to choose only while the table shows one.
+QGroupBox* ExportDialog::BuildScopeGroup(std::size_t databaseCount,
+                                         std::optional<std::size_t> resultCount) {
     auto* scope = new QGroupBox(QStringLiteral("Что экспортировать"), this);
     scope->setObjectName(QStringLiteral("ScopeGroup"));
     wholeButton_ = new QRadioButton(
@@ -68,7 +89,10 @@ ExportDialog::ExportDialog(std::size_t databaseCount, std::optional<std::size_t>
     auto* scopeLayout = new QVBoxLayout(scope);
     scopeLayout->addWidget(wholeButton_);
     scopeLayout->addWidget(resultButton_);
+    return scope;
+}
 
+QDialogButtonBox* ExportDialog::BuildButtons() {
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save =
         buttons->addButton(QStringLiteral("Сохранить…"), QDialogButtonBox::AcceptRole);
@@ -78,13 +102,7 @@ ExportDialog::ExportDialog(std::size_t databaseCount, std::optional<std::size_t>
     cancel->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* form = new QFormLayout;
-    form->addRow(formatLabel, formatBox_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(scope);
-    layout->addWidget(buttons);
+    return buttons;
 }
 
 ExportFormat ExportDialog::format() const {

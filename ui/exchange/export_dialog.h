@@ -8,6 +8,9 @@
 #include <optional>
 
 class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
+class QGroupBox;
 class QRadioButton;
 
 namespace ui {
@@ -30,6 +33,11 @@ public:
     bool onlyResult() const;
 
 private:
+    // The steps of the constructor, in the order they run.
+    QFormLayout* BuildFormatRow();
+    QGroupBox* BuildScopeGroup(std::size_t databaseCount, std::optional<std::size_t> resultCount);
+    QDialogButtonBox* BuildButtons();
+
     QComboBox* formatBox_;
     QRadioButton* wholeButton_;
     QRadioButton* resultButton_;

@@ -13,8 +13,8 @@
 
 #include "database/format/contact_list.h"
 #include "interchange/import_error.h"
-#include "ui/table/column_headings.h"
 #include "ui/common/cp1251_boundary.h"
+#include "ui/table/column_headings.h"
 
 namespace ui {
 namespace {
@@ -59,31 +59,55 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     setWindowTitle(QStringLiteral("Импорт контактов"));
     setModal(true);
 
+    // Tab walks the controls in the order they are made: the steps keep it.
+    BuildFileLabel(fileName);
+    BuildEncodingBox();
+    QFormLayout* form = BuildChoosersForm();
+    BuildPreviewTable();
+    BuildSummaryLabels();
+    BuildKeepDuplicatesBox();
+    QDialogButtonBox* buttons = BuildButtons();
+    LayOut(form, buttons);
+    ConnectChoices();
+    Refresh();
+}
+
+// The file's name and what it was taken for, so that a wrong guess of the
+// format or of a CSV's separator shows before anything is added.
+void ImportPreview::BuildFileLabel(const QString& fileName) {
     fileLabel_ = MakeLabel(this, "FileLabel");
-    QString kind = interchange::FormatName(source.format());
-    if (source.format() == interchange::Format::Csv)
+    QString kind = interchange::FormatName(source_.format());
+    if (source_.format() == interchange::Format::Csv)
         kind += QStringLiteral(", разделитель ") +
-                SeparatorName(source.separator(source.detectedEncoding()));
+                SeparatorName(source_.separator(source_.detectedEncoding()));
     fileLabel_->setText(QStringLiteral("Файл: %1 (%2)").arg(QFileInfo(fileName).fileName(), kind));
     fileLabel_->setAccessibleName(QStringLiteral("Импортируемый файл"));
+}
 
+// The encodings to choose from, the detected one marked and chosen.
+void ImportPreview::BuildEncodingBox() {
     encodingBox_ = MakeChooser(this, "EncodingBox", QStringLiteral("Кодировка файла"));
     for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1251}) {
         QString text = interchange::EncodingName(encoding);
-        if (encoding == source.detectedEncoding()) text += QStringLiteral(" — определена по файлу");
+        if (encoding == source_.detectedEncoding())
+            text += QStringLiteral(" — определена по файлу");
         encodingBox_->addItem(text, static_cast<int>(encoding));
     }
     encodingBox_->setCurrentIndex(
-        encodingBox_->findData(static_cast<int>(source.detectedEncoding())));
+        encodingBox_->findData(static_cast<int>(source_.detectedEncoding())));
     // A database is Windows-1251 by definition.
-    encodingBox_->setEnabled(source.format() != interchange::Format::Database);
+    encodingBox_->setEnabled(source_.format() != interchange::Format::Database);
+}
 
+// The file label and the choosers with their labels; the column choosers
+// only for a CSV, the one format whose columns are guessed.
+QFormLayout* ImportPreview::BuildChoosersForm() {
     auto* form = new QFormLayout;
     form->addRow(fileLabel_);
     auto* encodingLabel = new QLabel(QStringLiteral("&Кодировка:"), this);
     encodingLabel->setBuddy(encodingBox_);
     form->addRow(encodingLabel, encodingBox_);
-    if (source.format() == interchange::Format::Csv) {
+    if (source_.format() == interchange::Format::Csv) {
         BuildColumnChoosers();
         auto* nameLabel = new QLabel(QStringLiteral("Столбец с &названиями:"), this);
         nameLabel->setBuddy(nameColumnBox_);
@@ -92,7 +116,10 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
         phoneLabel->setBuddy(phoneColumnBox_);
         form->addRow(phoneLabel, phoneColumnBox_);
     }
+    return form;
+}
 
+void ImportPreview::BuildPreviewTable() {
     table_ = new QTableWidget(0, 2, this);
     table_->setObjectName(QStringLiteral("PreviewTable"));
     table_->setAccessibleName(QStringLiteral("Первые контакты, которые будут добавлены"));
@@ -104,7 +131,11 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setMinimumSize(560, 300);
+}
 
+// The figures under the table, which Refresh fills, and the place of a
+// reading error; the columns taken only where there are column choosers.
+void ImportPreview::BuildSummaryLabels() {
     if (nameColumnBox_) {
         columnsLabel_ = MakeLabel(this, "ColumnsLabel");
         columnsLabel_->setAccessibleName(QStringLiteral("Из каких столбцов взяты контакты"));
@@ -122,12 +153,16 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     problemLabel_->setAccessibleName(QStringLiteral("Ошибка чтения файла"));
     problemLabel_->setWordWrap(true);
     problemLabel_->setStyleSheet(QStringLiteral("color: #b00000;"));
+}
 
+void ImportPreview::BuildKeepDuplicatesBox() {
     keepDuplicatesBox_ =
         new QCheckBox(QStringLiteral("Добавлять и контакты, которые уже есть в базе"), this);
     keepDuplicatesBox_->setObjectName(QStringLiteral("KeepDuplicatesBox"));
     keepDuplicatesBox_->setAccessibleName(keepDuplicatesBox_->text());
+}
 
+QDialogButtonBox* ImportPreview::BuildButtons() {
     auto* buttons = new QDialogButtonBox(this);
     importButton_ =
         buttons->addButton(QStringLiteral("Импортировать"), QDialogButtonBox::AcceptRole);
@@ -137,7 +172,12 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     cancel->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return buttons;
+}
 
+// The choosers on top, the table taking what height there is, the figures
+// and the buttons under it.
+void ImportPreview::LayOut(QFormLayout* form, QDialogButtonBox* buttons) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(table_, 1);
@@ -146,13 +186,16 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
                                                       duplicatesLabel_, keepDuplicatesBox_,
                                                       problemLabel_, buttons})
         layout->addWidget(w);
+}
 
+// Another encoding may change the headings and so the column choosers
+// (BuildColumnChoosers connects those); every choice reads the file again.
+void ImportPreview::ConnectChoices() {
     connect(encodingBox_, &QComboBox::currentIndexChanged, this, [this] {
         if (nameColumnBox_) FillColumnChoosers(ChosenEncoding());
         Refresh();
     });
     connect(keepDuplicatesBox_, &QCheckBox::toggled, this, [this] { Refresh(); });
-    Refresh();
 }
 
 void ImportPreview::BuildColumnChoosers() {

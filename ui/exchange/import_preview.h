@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -52,6 +53,17 @@ public:
     bool readable() const { return readable_; }
 
 private:
+    // The steps of the constructor, in the order they run.
+    void BuildFileLabel(const QString& fileName);
+    void BuildEncodingBox();
+    QFormLayout* BuildChoosersForm();
+    void BuildPreviewTable();
+    void BuildSummaryLabels();
+    void BuildKeepDuplicatesBox();
+    QDialogButtonBox* BuildButtons();
+    void LayOut(QFormLayout* form, QDialogButtonBox* buttons);
+    void ConnectChoices();
+
     void BuildColumnChoosers();
     void FillColumnChoosers(interchange::Encoding encoding);
     interchange::Encoding ChosenEncoding() const;
