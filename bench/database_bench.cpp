@@ -40,11 +40,11 @@
 #include "bench/same_work_floor.h"
 #include "bench/sample_contacts.h"
 #include "database/format/contact_list.h"
+#include "database/format/search.h"
+#include "database/format/selection_sort.h"
 #include "database/store/database_file.h"
 #include "database/store/database_io.h"
 #include "database/store/directory.h"
-#include "database/format/search.h"
-#include "database/format/selection_sort.h"
 #include "tests/database/rewrite_database.h"
 
 namespace {

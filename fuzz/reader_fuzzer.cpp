@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "database/format/contact_list.h"
-#include "database/store/database_io.h"
-#include "database/store/directory.h"
 #include "database/format/record_parser.h"
 #include "database/format/scan_kernels.h"
 #include "database/format/search.h"
+#include "database/store/database_io.h"
+#include "database/store/directory.h"
 #include "tests/database/contact_reader.h"
 #include "tests/database/rewrite_database.h"
 

@@ -5,11 +5,11 @@
 
 #include <QStringList>
 
+#include "ui/common/error_report.h"
 #include "ui/main_window/Unit1.h"
 #include "ui/windows/Unit2.h"
 #include "ui/windows/Unit3.h"
 #include "ui/windows/Unit4.h"
-#include "ui/common/error_report.h"
 
 namespace ui {
 

@@ -37,9 +37,9 @@
 
 #include "database/store/database_io.h"
 #include "settings/database_path_setting.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/font_substitutions.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/program_windows.h"
 #include "ui/table/string_grid.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <optional>
 
-#include "database/store/database_io_steps.h"
+#include "database/format/record_parser.h"
 #include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
-#include "database/format/record_parser.h"
-#include "database/store/record_reading.h"
 #include "database/platform/share_lock.h"
+#include "database/store/database_io_steps.h"
+#include "database/store/record_reading.h"
 
 namespace db {
 

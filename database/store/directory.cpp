@@ -5,13 +5,13 @@
 #include <optional>
 #include <system_error>
 
-#include "database/store/database_io_steps.h"
-#include "database/platform/file_platform.h"
 #include "database/format/record_parser.h"
-#include "database/store/record_reading.h"
 #include "database/format/selection_sort.h"
-#include "database/platform/share_lock.h"
 #include "database/format/written_form.h"
+#include "database/platform/file_platform.h"
+#include "database/platform/share_lock.h"
+#include "database/store/database_io_steps.h"
+#include "database/store/record_reading.h"
 
 namespace db {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "database/format/byte_buffer.h"
+#include "database/format/contact_list.h"
+#include "database/format/search.h"
+#include "database/platform/file_platform.h"
 #include "database/store/change_history.h"
 #include "database/store/change_result.h"
-#include "database/format/contact_list.h"
 #include "database/store/database_file.h"
-#include "database/platform/file_platform.h"
-#include "database/format/search.h"
 
 namespace db {
 

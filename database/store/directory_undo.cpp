@@ -2,10 +2,10 @@
 // and the locked undo and redo steps.
 #include <algorithm>
 
-#include "database/store/directory.h"
 #include "database/format/record_parser.h"
-#include "database/store/record_reading.h"
 #include "database/platform/share_lock.h"
+#include "database/store/directory.h"
+#include "database/store/record_reading.h"
 
 namespace db {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "database/format/byte_scan.h"
-#include "database/platform/file_platform.h"
 #include "database/format/record_parser.h"
-#include "database/store/record_reading.h"
 #include "database/format/written_form.h"
+#include "database/platform/file_platform.h"
+#include "database/store/record_reading.h"
 
 namespace db {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "database/format/byte_buffer.h"
 #include "database/format/byte_scan.h"
-#include "database/platform/file_platform.h"
 #include "database/format/record_parser.h"
+#include "database/platform/file_platform.h"
 
 namespace db {
 

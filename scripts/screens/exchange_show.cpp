@@ -31,9 +31,9 @@
 #include "interchange/import_source.h"
 #include "settings/file_name_bytes.h"
 #include "ui/common/font_substitutions.h"
+#include "ui/common/progress_run.h"
 #include "ui/exchange/import_preview.h"
 #include "ui/exchange/phone_list_printer.h"
-#include "ui/common/progress_run.h"
 #if PHONEBOOK_XLSX
 #include "interchange/xlsx_export.h"
 #endif

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "ui/application_setup.h"
 #include "ui/windows/Unit2.h"
 #include "ui/windows/Unit3.h"
 #include "ui/windows/Unit4.h"
-#include "ui/application_setup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

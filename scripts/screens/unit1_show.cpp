@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include "settings/file_name_bytes.h"
-#include "ui/main_window/Unit1.h"
 #include "ui/application_setup.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/program_windows.h"
 #include "ui/table/string_grid.h"
 

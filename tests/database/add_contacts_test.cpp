@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "database/store/database_io.h"
 #include "database/format/selection_sort.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 

@@ -12,10 +12,10 @@
 
 #include <functional>
 
-#include "tests/database/contact_edit.h"
-#include "database/store/database_io.h"
 #include "database/platform/journal_error.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "database/store/content_hash.h"
 #include "database/format/record_parser.h"
+#include "database/store/content_hash.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "database/platform/file_platform.h"
 #include "database/format/record_parser.h"
+#include "database/platform/file_platform.h"
 
 namespace db {
 

@@ -1,6 +1,6 @@
-#include "database/format/cp1251_table.h"
-
 #include <gtest/gtest.h>
+
+#include "database/format/cp1251_table.h"
 
 #if defined(_WIN32)
 #include <windows.h>

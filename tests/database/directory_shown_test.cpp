@@ -9,9 +9,9 @@
 #include <optional>
 #include <random>
 
+#include "database/format/selection_sort.h"
 #include "database/store/database_io.h"
 #include "database/store/directory.h"
-#include "database/format/selection_sort.h"
 #include "file_test_support.h"
 
 namespace {

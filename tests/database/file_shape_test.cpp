@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "database/store/database_io.h"
 #include "database/format/selection_sort.h"
+#include "database/store/database_io.h"
 #include "tests/database/file_test_support.h"
 
 namespace filetest {
@@ -95,13 +95,12 @@ TEST_P(FileShapeTest, SortingGivesTheWrittenFormAndTheOldBytes) {
     EXPECT_EQ(form.crLfEnds, 2 * form.contacts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileShapeTest, ::testing::ValuesIn(kCases),
-                         [](const auto& param) {
-                             std::string name;
-                             for (const char* p = param.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, FileShapeTest, ::testing::ValuesIn(kCases), [](const auto& param) {
+    std::string name;
+    for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
 
 // The counting runs over the file in pieces; a CR LF cut between two of
 // them is still one line end.

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <utility>
 
-#include "database/store/database_io.h"
 #include "database/format/record_parser.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/contact_reader.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <random>
 
-#include "database/store/database_io.h"
 #include "database/format/record_parser.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_reader.h"
 #include "tests/database/rewrite_database.h"

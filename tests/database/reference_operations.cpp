@@ -1,12 +1,12 @@
 
 #include <cstdint>
 
-#include "database/store/directory.h"
+#include "database/format/record_parser.h"
+#include "database/format/written_form.h"
 #include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
-#include "database/format/record_parser.h"
+#include "database/store/directory.h"
 #include "database/store/record_reading.h"
-#include "database/format/written_form.h"
 
 namespace db {
 

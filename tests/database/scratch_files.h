@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "database/format/contact_list.h"
-#include "database/store/database_file.h"
 #include "database/platform/io_error.h"
+#include "database/store/database_file.h"
 
 namespace db {
 // Failures print the fields as text, not the object's bytes.

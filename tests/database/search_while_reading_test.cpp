@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "database/store/directory.h"
 #include "database/format/record_parser.h"
 #include "database/format/search.h"
+#include "database/store/directory.h"
 #include "file_test_support.h"
 
 namespace {

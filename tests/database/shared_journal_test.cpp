@@ -19,11 +19,11 @@
 #include <random>
 #include <tuple>
 
+#include "database/format/record_parser.h"
+#include "database/store/database_io.h"
+#include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/rewrite_database.h"
-#include "database/store/database_io.h"
-#include "database/format/record_parser.h"
-#include "file_test_support.h"
 
 namespace {
 

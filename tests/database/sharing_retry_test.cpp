@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/database/contact_edit.h"
 #include "database/platform/io_error.h"
 #include "file_test_support.h"
+#include "tests/database/contact_edit.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "database/store/directory.h"
 #include "database/format/record_parser.h"
+#include "database/store/directory.h"
 #include "file_test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "database/store/database_io.h"
 #include "database/platform/file_primitives.h"
 #include "database/platform/file_win32.h"
+#include "database/store/database_io.h"
 #include "file_test_support.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/rewrite_database.h"

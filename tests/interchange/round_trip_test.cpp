@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "database/store/database_io.h"
 #include "database/platform/io_error.h"
+#include "database/store/database_io.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"

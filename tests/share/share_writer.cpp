@@ -30,9 +30,9 @@
 #include <string>
 #include <thread>
 
+#include "database/platform/io_error.h"
 #include "database/store/database_file.h"
 #include "database/store/database_io.h"
-#include "database/platform/io_error.h"
 #include "tests/database/contact_edit.h"
 #include "tests/database/crash_operations.h"
 #include "tests/database/rewrite_database.h"
@@ -126,8 +126,7 @@ int Expect(const std::string& path, long writers, long count) {
             if (n > 1) doubled += n - 1;
             if (k % 2 == 1 && n > 0) ++deletedBack;
         }
-    if (read.size() != static_cast<std::size_t>(writers * (count / 2)))
-        ++doubled;
+    if (read.size() != static_cast<std::size_t>(writers * (count / 2))) ++doubled;
     std::printf("contacts %zu, lost %ld, doubled %ld, deleted yet there %ld\n", read.size(), lost,
                 doubled, deletedBack);
     return lost == 0 && doubled == 0 && deletedBack == 0 ? 0 : 1;

@@ -1,6 +1,6 @@
-#include "ui/common/cp1251_boundary.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/common/cp1251_boundary.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -14,8 +14,8 @@
 #include "tests/ui/pdf_reading.h"
 #include "ui/common/cp1251_boundary.h"
 #include "ui/common/font_substitutions.h"
-#include "ui/exchange/phone_list_printer.h"
 #include "ui/common/window_parts.h"
+#include "ui/exchange/phone_list_printer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "tests/ui/unit1_fixture.h"
-#include "ui/windows/database_info_window.h"
 #include "ui/common/status_note.h"
+#include "ui/windows/database_info_window.h"
 
 namespace unit1_test {
 namespace {

@@ -29,9 +29,9 @@
 #include "settings/file_name_bytes.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/unit1_fixture.h"
-#include "ui/program_windows.h"
 #include "ui/common/progress_run.h"
 #include "ui/common/status_note.h"
+#include "ui/program_windows.h"
 
 namespace unit1_test {
 namespace {

@@ -27,15 +27,15 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "settings/settings_store.h"
-#include "ui/main_window/Unit1.h"
-#include "ui/windows/Unit2.h"
-#include "ui/windows/Unit3.h"
-#include "ui/windows/Unit4.h"
 #include "ui/common/application_title.h"
 #include "ui/common/bit_btn.h"
 #include "ui/common/cp1251_boundary.h"
 #include "ui/common/dialogs.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/table/string_grid.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
 
 // Failures show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* out) {

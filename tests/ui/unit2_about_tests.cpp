@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/windows/Unit2.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/font_substitutions.h"
 #include "ui/common/form_resources.h"
+#include "ui/windows/Unit2.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "settings/settings_store.h"
-#include "ui/windows/Unit3.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/font_substitutions.h"
+#include "ui/windows/Unit3.h"
 
 namespace {
 

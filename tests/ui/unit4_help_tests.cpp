@@ -9,9 +9,9 @@
 #include <string>
 #include <type_traits>
 
+#include "ui/common/font_substitutions.h"
 #include "ui/windows/Unit2.h"
 #include "ui/windows/Unit4.h"
-#include "ui/common/font_substitutions.h"
 
 namespace {
 

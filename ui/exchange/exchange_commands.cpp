@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "database/store/database_io.h"
 #include "database/platform/file_platform.h"
+#include "database/store/database_io.h"
 #include "interchange/contact_export.h"
 #include "interchange/exchange_file.h"
 #include "interchange/import_source.h"
@@ -21,12 +21,12 @@
 #include "ui/common/database_names.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/error_subject.h"
-#include "ui/exchange/export_dialog.h"
 #include "ui/common/file_filters.h"
+#include "ui/common/progress_run.h"
+#include "ui/exchange/export_dialog.h"
 #include "ui/exchange/import_preview.h"
 #include "ui/exchange/phone_list_printer.h"
 #include "ui/table/shown_contacts.h"
-#include "ui/common/progress_run.h"
 
 namespace ui {
 namespace {
@@ -94,12 +94,12 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
     const bool read = RunWithProgress(
         window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
         [&](ProgressReport& report) {
-            source.emplace(OnFile(file,
-                                  [&] {
-                                      return interchange::ReadWholeFile(
-                                          settings::SystemFileNameBytes(path));
-                                  }),
-                           path);
+            source.emplace(
+                OnFile(file,
+                       [&] {
+                           return interchange::ReadWholeFile(settings::SystemFileNameBytes(path));
+                       }),
+                path);
             source->SetProgress([&report](std::size_t done, std::size_t total) {
                 report.Step(total == 0 ? -1.0
                                        : static_cast<double>(done) / static_cast<double>(total));

@@ -12,13 +12,13 @@
 
 #include "ui/common/cp1251_boundary.h"
 #include "ui/common/database_subject.h"
-#include "ui/main_window/deletion_details.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/error_report.h"
+#include "ui/common/status_note.h"
+#include "ui/main_window/deletion_details.h"
 #include "ui/table/grid_model.h"
 #include "ui/table/row_editor.h"
 #include "ui/table/shown_contacts.h"
-#include "ui/common/status_note.h"
 #include "ui/table/string_grid.h"
 
 namespace ui {

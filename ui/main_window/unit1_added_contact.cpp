@@ -3,8 +3,8 @@
 // presses "Добавить".
 #include <QLineEdit>
 
-#include "ui/main_window/Unit1.h"
 #include "ui/common/bit_btn.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/table/row_mark.h"
 #include "ui/table/string_grid.h"
 

@@ -10,13 +10,13 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "ui/main_window/Unit1.h"
 #include "ui/common/bit_btn.h"
 #include "ui/common/cp1251_boundary.h"
 #include "ui/common/status_note.h"
+#include "ui/common/window_parts.h"
+#include "ui/main_window/Unit1.h"
 #include "ui/table/string_grid.h"
 #include "ui/table/table_popup.h"
-#include "ui/common/window_parts.h"
 
 // Q_INIT_RESOURCE declares the registration function, so it has to be used
 // outside any namespace.

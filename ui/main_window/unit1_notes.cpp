@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ui/main_window/Unit1.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/status_note.h"
+#include "ui/main_window/Unit1.h"
 
 namespace {
 

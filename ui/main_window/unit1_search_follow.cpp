@@ -7,8 +7,8 @@
 // they only went out.
 #include <string>
 
-#include "ui/main_window/Unit1.h"
 #include "ui/common/cp1251_boundary.h"
+#include "ui/main_window/Unit1.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "database/store/file_shape.h"
 #include "settings/table_view_settings.h"
-#include "ui/windows/database_info_window.h"
 #include "ui/common/database_names.h"
 #include "ui/common/database_subject.h"
 #include "ui/common/dialogs.h"
@@ -16,6 +15,7 @@
 #include "ui/common/status_note.h"
 #include "ui/table/string_grid.h"
 #include "ui/table/table_look.h"
+#include "ui/windows/database_info_window.h"
 #include "ui/windows/table_settings_window.h"
 
 namespace ui {
@@ -149,8 +149,7 @@ void ViewCommands::ShowDatabaseWindow() {
 }
 
 void ViewCommands::ShowFileShape() {
-    databaseInfo_->ShowForm(DatabasePath(directory_.File()),
-                            db::ReadFileShape(directory_.File()));
+    databaseInfo_->ShowForm(DatabasePath(directory_.File()), db::ReadFileShape(directory_.File()));
 }
 
 void ViewCommands::OpenDatabaseFolder() {

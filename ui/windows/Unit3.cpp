@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <string>
 
-#include "database/store/database_io.h"
 #include "database/platform/io_error.h"
+#include "database/store/database_io.h"
 #include "settings/database_path_setting.h"
 #include "settings/file_name_bytes.h"
 #include "ui/common/dialogs.h"

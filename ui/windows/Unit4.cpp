@@ -6,8 +6,8 @@
 #include <QTextBrowser>
 #include <algorithm>
 
-#include "ui/windows/help_guide.h"
 #include "ui/common/window_parts.h"
+#include "ui/windows/help_guide.h"
 
 namespace {
 
