@@ -185,27 +185,11 @@ private:
     }
 };
 
-inline std::vector<std::string> StateFolderEntriesOf(const std::string& folder);
-
 // The names in the file layer's state folder (the journals), sorted.
 inline std::vector<std::string> StateFolderEntries() {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state == nullptr) return {};
-    return StateFolderEntriesOf(std::string(state) + "/phonebook");
-}
-
-// The names in a folder, sorted; none when it cannot be read.
-inline std::vector<std::string> StateFolderEntriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return FolderEntries(std::string(state) + "/phonebook");
 }
 
 #else  // _WIN32

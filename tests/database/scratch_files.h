@@ -51,6 +51,21 @@ using db::Contact;
 using db::ContactList;
 
 #if !defined(_WIN32)
+// The names in a folder, sorted, "." and ".." left out; none when it cannot
+// be read.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A fresh folder for one test, removed with everything in it.
 class TempDir {
 public:
@@ -74,17 +89,7 @@ public:
 
     // Names in the folder (or a subfolder), sorted; "." and ".." left out.
     std::vector<std::string> Entries(std::string_view sub = {}) const {
-        std::vector<std::string> names;
-        const std::string folder = sub.empty() ? root_ : path(sub);
-        DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
+        return FolderEntries(sub.empty() ? root_ : path(sub));
     }
 
 private:

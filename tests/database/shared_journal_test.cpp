@@ -177,7 +177,7 @@ TEST(SharedJournal, AStaleJournalNeverUndoesAnotherUsersChange) {
         ++kills;
         const std::string left = ReadBytes(office.path);
         if (left != office.before && left != office.after) ++tornLeft;
-        if (!StateFolderEntriesOf(office.journals).empty()) ++journalLeft;
+        if (!FolderEntries(office.journals).empty()) ++journalLeft;
 
         const int read = AsUser(kUserB, office, [&] { return BReadsAndAdds(office); });
         ASSERT_LT(read, 10) << "B could not read or add";
@@ -195,7 +195,7 @@ TEST(SharedJournal, AStaleJournalNeverUndoesAnotherUsersChange) {
                     final == With(office.Contacts(office.after), kAddedByB))
             << "neither A's old nor A's new contacts with B's";
         // Settled or stale, nothing of the change stays.
-        EXPECT_EQ(StateFolderEntriesOf(office.journals), std::vector<std::string>{});
+        EXPECT_EQ(FolderEntries(office.journals), std::vector<std::string>{});
     }
     std::printf(
         "two users: %d kills of A in %.1f s (one delete %.1f ms), %d left a torn file, %d a "
@@ -227,7 +227,7 @@ TEST(SharedJournal, AJournalOfAUserWhoMayNotWriteTheFileIsNotApplied) {
         int status = 0;
         ::waitpid(a, &status, 0);
         const std::string left = ReadBytes(office.path);
-        const auto names = StateFolderEntriesOf(office.journals);
+        const auto names = FolderEntries(office.journals);
         if (left != office.before && left != office.after && names.size() == 1) {
             torn = left;
             journalName = names.front();
