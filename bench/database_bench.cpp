@@ -161,6 +161,15 @@ const unsigned char kNameKey = 0xE2;  // в
 const std::string kPhoneBox = "45-6";
 const unsigned char kPhoneKey = '7';
 
+// One key before the timing, as the window has read the file at start-up:
+// a key press finds the buffer and the room for its matches made, which
+// at ten million contacts would otherwise add their first touch (some
+// 500 MB of fresh pages) to the few presses timed.
+void WarmUp(db::Directory& directory, db::SearchField field, std::string_view box,
+            unsigned char key) {
+    directory.KeepMatchRoom(directory.IncrementalSearch(field, box, key).matches);
+}
+
 void BM_ReadAllContacts(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         for (auto _ : st) {
@@ -173,6 +182,7 @@ void BM_ReadAllContacts(benchmark::State& state) {
 void BM_IncrementalSearchName(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
+        WarmUp(directory, db::SearchField::Name, NameBox(), kNameKey);
         std::size_t found = 0;
         for (auto _ : st) {
             db::IncrementalResult r =
@@ -192,6 +202,7 @@ const unsigned char kBroadKey = 0xE8;
 void BM_IncrementalSearchNameBroad(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
+        WarmUp(directory, db::SearchField::Name, "", kBroadKey);
         std::size_t found = 0;
         for (auto _ : st) {
             db::IncrementalResult r =
@@ -208,6 +219,7 @@ void BM_IncrementalSearchNameBroad(benchmark::State& state) {
 void BM_IncrementalSearchPhone(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
+        WarmUp(directory, db::SearchField::Phone, kPhoneBox, kPhoneKey);
         std::size_t found = 0;
         for (auto _ : st) {
             db::IncrementalResult r =
@@ -437,6 +449,7 @@ void SameWorkFloor(benchmark::State& state, const std::string& text,
                    bench::SameWorkFloor::Field field, bool narrower = false) {
     Run(state, [&](benchmark::State& st, const Sample& s) {
         bench::SameWorkFloor floor(text, field, narrower);
+        floor.Search(s.path);  // its buffer made, as the search's is
         std::size_t found = 0;
         for (auto _ : st) {
             found = floor.Search(s.path).size();
@@ -592,12 +605,14 @@ void RegisterTenMillion() {
     constexpr std::int64_t kTenMillion = 10'000'000;
     const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
         {"BM_IncrementalSearchName", BM_IncrementalSearchName},
+        {"BM_IncrementalSearchNameBroad", BM_IncrementalSearchNameBroad},
         {"BM_IncrementalSearchPhone", BM_IncrementalSearchPhone},
         {"BM_AddContact", BM_AddContact},
         {"BM_DeleteContacts", BM_DeleteContacts},
         {"BM_WriteFloor", BM_WriteFloor},
         {"BM_ScanFloor", BM_ScanFloor},
         {"BM_SameWorkFloorName", BM_SameWorkFloorName},
+        {"BM_SameWorkFloorNameBroad", BM_SameWorkFloorNameBroad},
         {"BM_SameWorkFloorPhone", BM_SameWorkFloorPhone},
     };
     for (const auto& [name, function] : all)

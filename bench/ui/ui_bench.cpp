@@ -8,16 +8,19 @@
 //     1 000 000 contacts;
 //   - the full listing (ShowAllContacts) at 100 000 and 1 000 000 contacts;
 //   - one key typed into the name search box, a broad one and a narrow one,
-//     at 100 000 and 1 000 000 contacts, from the key event to the paint;
+//     at 100 000 and 1 000 000 contacts (and 10 000 000 with --ten-million),
+//     from the key event to the paint;
 //   - peak memory of a fresh program at 1 000 000 contacts, after start-up
 //     and after 20 keys, above the same program on an empty database, as a
 //     ratio to the file's size; and that of a file of one huge line;
 //   - how many times each user action opens the database file, the changes
 //     made in the table itself among them.
 //
-//   ui_bench [--smoke] [--huge MiB]
-//     --smoke: 1 000 contacts, one run of each
-//     --huge:  also opens a file of one line of that many MiB
+//   ui_bench [--smoke] [--ten-million] [--huge MiB]
+//     --smoke:       1 000 contacts, one run of each
+//     --ten-million: also start-up, listing and keys at 10 000 000 contacts
+//                    (a file of some 440 MB, about 3 GB of memory meanwhile)
+//     --huge:        also opens a file of one line of that many MiB
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -215,8 +218,10 @@ struct Plan {
     long hugeMiB = 0;
     std::size_t small = 0;
     std::size_t large = 0;
+    std::size_t huge = 0;  // 0: no third size
     int runs = 0;
     int largeRuns = 0;
+    int hugeRuns = 0;
 };
 
 Plan PlanOf(const QStringList& args) {
@@ -226,31 +231,48 @@ Plan PlanOf(const QStringList& args) {
     plan.hugeMiB = hugeAt > 0 && hugeAt + 1 < args.size() ? args[hugeAt + 1].toLong() : 0;
     plan.small = plan.smoke ? 1000 : 100000;
     plan.large = plan.smoke ? 1000 : 1000000;
+    plan.huge = !plan.smoke && args.contains(QStringLiteral("--ten-million")) ? 10000000 : 0;
     plan.runs = plan.smoke ? 1 : 15;
     plan.largeRuns = plan.smoke ? 1 : 7;
+    plan.hugeRuns = 5;
     return plan;
 }
 
-// The database files measured on; one file when both sizes are the same.
+// The database files measured on; one file when both sizes are the same,
+// none for a size not measured.
 struct Files {
     QString small;
     QString large;
+    QString huge;
 };
 
 Files WriteFiles(const QTemporaryDir& dir, const Plan& plan) {
     const QString small = WriteDatabase(dir, plan.small);
-    return {small, plan.large == plan.small ? small : WriteDatabase(dir, plan.large)};
+    return {small, plan.large == plan.small ? small : WriteDatabase(dir, plan.large),
+            plan.huge > 0 ? WriteDatabase(dir, plan.huge) : QString()};
+}
+
+// A key's budget: one frame at 60 Hz up to a million contacts, and 120 ms
+// at ten million.
+double KeyTargetMs(std::size_t contacts) {
+    return contacts > 1000000 ? 120.0 : 16.0;
 }
 
 // Start-up: every window made, the main one shown and painted. Leaves the
-// windows of the last start-up in `windows` for the steps after it.
-bool MeasureStartUp(const Plan& plan, const Files& files, std::unique_ptr<Windows>& windows) {
+// windows of the last start-up in `windows` for the steps after it. The
+// largest file, when measured, starts the program after the keys, so that
+// the smaller ones are timed in a process that has not held it.
+bool MeasureStartUp(const Plan& plan, const Files& files, bool largest,
+                    std::unique_ptr<Windows>& windows) {
     bool ok = true;
     for (const auto& [file, contacts, target] :
-         {std::tuple{files.small, plan.small, 0.0}, std::tuple{files.large, plan.large, 250.0}}) {
+         {std::tuple{files.small, largest ? 0 : plan.small, 0.0},
+          std::tuple{files.large, largest ? 0 : plan.large, 250.0},
+          std::tuple{files.huge, largest ? plan.huge : 0, 0.0}}) {
+        if (contacts == 0) continue;
         UseDatabase(file);
         const Figures startup = Measure(
-            plan.smoke ? 1 : 7, [&] { windows.reset(); },
+            plan.smoke ? 1 : (largest ? 3 : 7), [&] { windows.reset(); },
             [&] {
                 windows = std::make_unique<Windows>();
                 windows->form1.show();
@@ -320,14 +342,15 @@ bool MeasureKeys(TForm1& form, std::size_t contacts, int runs, double targetMs) 
 // The listing and the keys at each size, the file opened as a user does.
 bool MeasureListingAndKeys(const Plan& plan, const Files& files, TForm1& form) {
     bool ok = true;
-    for (const auto& [file, contacts, n, target] :
-         {std::tuple{files.small, plan.small, plan.runs, 8.0},
-          std::tuple{files.large, plan.large, plan.largeRuns, 60.0}}) {
+    for (const auto& [file, contacts, n] : {std::tuple{files.small, plan.small, plan.runs},
+                                            std::tuple{files.large, plan.large, plan.largeRuns},
+                                            std::tuple{files.huge, plan.huge, plan.hugeRuns}}) {
+        if (contacts == 0) continue;
         ui::Dialogs::PrimeFileName(file);
         form.N3Click();  // binds the file
         SettleAndPaint(&form);
         ok = MeasureListing(form, contacts, n) && ok;
-        ok = MeasureKeys(form, contacts, n, plan.smoke ? 0 : target) && ok;
+        ok = MeasureKeys(form, contacts, n, plan.smoke ? 0 : KeyTargetMs(contacts)) && ok;
         if (plan.smoke) break;
     }
     return ok;
@@ -449,8 +472,8 @@ bool MeasurePeakMemory(const Plan& plan, const Files& files, const QTemporaryDir
         const double ratio = (peak - base) / mib;
         std::printf(
             "peak memory %-14s %9zu contacts  %.1f MiB above empty, file %.1f MiB: "
-            "%.2fx  target 2x %s\n",
-            what, plan.large, peak - base, mib, ratio, ratio < 2 ? "met" : "MISSED");
+            "%.2fx  target 1.3x %s\n",
+            what, plan.large, peak - base, mib, ratio, ratio <= 1.3 ? "met" : "MISSED");
     }
     if (plan.hugeMiB > 0) MeasureHugeLine(plan.hugeMiB, data, empty);
     return ok;
@@ -477,8 +500,9 @@ int main(int argc, char** argv) {
     const Files files = WriteFiles(data, plan);
     bool ok = true;
     std::unique_ptr<Windows> windows;
-    ok = MeasureStartUp(plan, files, windows) && ok;
+    ok = MeasureStartUp(plan, files, false, windows) && ok;
     ok = MeasureListingAndKeys(plan, files, windows->form1) && ok;
+    if (plan.huge > 0) ok = MeasureStartUp(plan, files, true, windows) && ok;
     ok = CountOpenings(files.small, data.filePath(QStringLiteral("copy.dat")), windows) && ok;
     windows.reset();
     if (!plan.smoke) ok = MeasurePeakMemory(plan, files, data) && ok;
