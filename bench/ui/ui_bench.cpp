@@ -21,9 +21,12 @@
 //     --ten-million: also start-up, listing and keys at 10 000 000 contacts
 //                    (a file of some 440 MB, about 3 GB of memory meanwhile)
 //     --huge:        also opens a file of one line of that many MiB
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -81,9 +84,12 @@ void Report(const char* what, std::size_t contacts, const Figures& f, double tar
     std::fflush(stdout);
 }
 
+// The file is on the disk before anything is timed: the system writing
+// back hundreds of megabytes meanwhile would be timed with the keys.
 QString WriteDatabase(const QTemporaryDir& dir, std::size_t contacts) {
     const QString path = dir.filePath(QStringLiteral("bench-%1.dat").arg(contacts));
     db::RewriteDatabase(QFile::encodeName(path).toStdString(), bench::SampleContacts(contacts));
+    ::sync();
     return path;
 }
 
@@ -238,8 +244,9 @@ Plan PlanOf(const QStringList& args) {
     return plan;
 }
 
-// The database files measured on; one file when both sizes are the same,
-// none for a size not measured.
+// The database files measured on; one file when both sizes are the same.
+// The largest, when measured, is written once the smaller ones are done
+// with, so that its writing back is not timed with them.
 struct Files {
     QString small;
     QString large;
@@ -248,8 +255,7 @@ struct Files {
 
 Files WriteFiles(const QTemporaryDir& dir, const Plan& plan) {
     const QString small = WriteDatabase(dir, plan.small);
-    return {small, plan.large == plan.small ? small : WriteDatabase(dir, plan.large),
-            plan.huge > 0 ? WriteDatabase(dir, plan.huge) : QString()};
+    return {small, plan.large == plan.small ? small : WriteDatabase(dir, plan.large), QString()};
 }
 
 // A key's budget: one frame at 60 Hz up to a million contacts, and 120 ms
@@ -327,6 +333,10 @@ bool MeasureKeys(TForm1& form, std::size_t contacts, int runs, double targetMs) 
             [&] {
                 edit5->setText(k.before);
                 SettleAndPaint(&form);
+                // The display server done with that drawing, so that the key
+                // is timed from an idle screen, as a typist's key meets it,
+                // not while the server still draws the step before.
+                QGuiApplication::sync();
             },
             [&] {
                 Type(edit5, k.key);
@@ -340,12 +350,14 @@ bool MeasureKeys(TForm1& form, std::size_t contacts, int runs, double targetMs) 
 }
 
 // The listing and the keys at each size, the file opened as a user does.
-bool MeasureListingAndKeys(const Plan& plan, const Files& files, TForm1& form) {
+bool MeasureListingAndKeys(const Plan& plan, const QTemporaryDir& dir, Files& files, TForm1& form) {
     bool ok = true;
-    for (const auto& [file, contacts, n] : {std::tuple{files.small, plan.small, plan.runs},
-                                            std::tuple{files.large, plan.large, plan.largeRuns},
-                                            std::tuple{files.huge, plan.huge, plan.hugeRuns}}) {
+    for (const auto& [which, contacts, n] : {std::tuple{&files.small, plan.small, plan.runs},
+                                             std::tuple{&files.large, plan.large, plan.largeRuns},
+                                             std::tuple{&files.huge, plan.huge, plan.hugeRuns}}) {
         if (contacts == 0) continue;
+        if (which->isEmpty()) *which = WriteDatabase(dir, contacts);
+        const QString& file = *which;
         ui::Dialogs::PrimeFileName(file);
         form.N3Click();  // binds the file
         SettleAndPaint(&form);
@@ -497,11 +509,11 @@ int main(int argc, char** argv) {
 
     const Plan plan = PlanOf(args);
     QTemporaryDir data;
-    const Files files = WriteFiles(data, plan);
+    Files files = WriteFiles(data, plan);
     bool ok = true;
     std::unique_ptr<Windows> windows;
     ok = MeasureStartUp(plan, files, false, windows) && ok;
-    ok = MeasureListingAndKeys(plan, files, windows->form1) && ok;
+    ok = MeasureListingAndKeys(plan, data, files, windows->form1) && ok;
     if (plan.huge > 0) ok = MeasureStartUp(plan, files, true, windows) && ok;
     ok = CountOpenings(files.small, data.filePath(QStringLiteral("copy.dat")), windows) && ok;
     windows.reset();
