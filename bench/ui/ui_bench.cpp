@@ -89,7 +89,8 @@ void Report(const char* what, std::size_t contacts, const Figures& f, double tar
 QString WriteDatabase(const QTemporaryDir& dir, std::size_t contacts) {
     const QString path = dir.filePath(QStringLiteral("bench-%1.dat").arg(contacts));
     db::RewriteDatabase(QFile::encodeName(path).toStdString(), bench::SampleContacts(contacts));
-    ::sync();
+    QFile written(path);
+    if (written.open(QIODevice::ReadOnly)) ::fsync(written.handle());
     return path;
 }
 
