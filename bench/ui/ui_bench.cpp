@@ -5,8 +5,9 @@
 // backing store, and then the table (or, at start-up, the whole window) is
 // repainted once more, synchronously:
 //   - start-up until the window is shown and painted, at 100 000 and
-//     1 000 000 contacts;
-//   - the full listing (ShowAllContacts) at 100 000 and 1 000 000 contacts;
+//     1 000 000 contacts (and 10 000 000 with --ten-million);
+//   - the full listing (ShowAllContacts) at 100 000 and 1 000 000 contacts
+//     (and 10 000 000);
 //   - one key typed into the name search box, a broad one and a narrow one,
 //     at 100 000 and 1 000 000 contacts (and 10 000 000 with --ten-million),
 //     from the key event to the paint;
@@ -485,7 +486,7 @@ bool MeasurePeakMemory(const Plan& plan, const Files& files, const QTemporaryDir
         const double ratio = (peak - base) / mib;
         std::printf(
             "peak memory %-14s %9zu contacts  %.1f MiB above empty, file %.1f MiB: "
-            "%.2fx  target 1.3x %s\n",
+            "%.3fx  target 1.3x %s\n",
             what, plan.large, peak - base, mib, ratio, ratio <= 1.3 ? "met" : "MISSED");
     }
     if (plan.hugeMiB > 0) MeasureHugeLine(plan.hugeMiB, data, empty);
