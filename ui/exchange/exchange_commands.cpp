@@ -116,7 +116,20 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
 
     ImportPreview preview(*source, path, existing, window_, std::move(first));
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
-    database.AddMany(preview.contacts(), !preview.keepDuplicates());
+    // The change, too, runs off the window thread: in a list of its own,
+    // under the file's lock from its read to its replace; "Отмена" stops
+    // it until the replace begins, with the file as it was.
+    const db::ContactList& incoming = preview.contacts();
+    const bool skipExisting = !preview.keepDuplicates();
+    const bool changed = RunWithProgress(
+        window_, QStringLiteral("Импорт из файла «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            const db::Directory::ChangeSteps steps{[&report](double done) { report.Step(done); },
+                                                   [&report] { report.Finishing(); }};
+            database.AddManyAside(incoming, skipExisting, steps);
+        });
+    if (!changed) return false;
+    database.AdoptAside();
     return true;
 }
 
