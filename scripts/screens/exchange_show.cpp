@@ -52,8 +52,7 @@ struct Options {
 };
 
 int Preview(QApplication& app, const QStringList& args, const Options& options) {
-    const interchange::ImportSource source(interchange::ReadWholeFile(Bytes(args.at(1))),
-                                           args.at(1));
+    interchange::ImportSource source(interchange::ReadWholeFile(Bytes(args.at(1))), args.at(1));
     const db::ContactList existing =
         args.size() > 2 ? db::ReadAllContacts(Bytes(args.at(2))) : db::ContactList();
     ui::ImportPreview preview(source, args.at(1), existing, nullptr);

@@ -19,8 +19,8 @@ int& Delay() {
     return milliseconds;
 }
 
-std::function<void(bool)>& StepHook() {
-    static std::function<void(bool)> hook;
+std::function<void(const QString&, bool)>& StepHook() {
+    static std::function<void(const QString&, bool)> hook;
     return hook;
 }
 
@@ -101,21 +101,21 @@ private:
 }  // namespace
 
 void ProgressReport::Step(double done) {
-    if (StepHook()) StepHook()(false);
+    if (StepHook()) StepHook()(label_, false);
     if (cancel_.load() && !finishing_.load()) throw WorkCancelled{};
     if (done >= 0) permille_.store(static_cast<int>(std::clamp(done, 0.0, 1.0) * kSteps));
 }
 
 void ProgressReport::Finishing() {
     finishing_.store(true);
-    if (StepHook()) StepHook()(true);
+    if (StepHook()) StepHook()(label_, true);
 }
 
 void SetProgressDelay(int milliseconds) {
     Delay() = milliseconds;
 }
 
-void SetProgressStepHook(std::function<void(bool finishing)> hook) {
+void SetProgressStepHook(std::function<void(const QString& label, bool finishing)> hook) {
     StepHook() = std::move(hook);
 }
 
@@ -131,7 +131,7 @@ bool RunWithProgress(QWidget* window, const QString& label,
     std::atomic<bool> finishing{false};
     bool cancelled = false;
     std::exception_ptr error;
-    ProgressReport report(permille, cancel, finishing);
+    ProgressReport report(label, permille, cancel, finishing);
 
     ProgressDialog dialog(window, finishing);
     dialog.setObjectName(QStringLiteral("ProgressDialog"));

@@ -22,9 +22,9 @@ struct WorkCancelled {};
 
 class ProgressReport {
 public:
-    ProgressReport(std::atomic<int>& permille, std::atomic<bool>& cancel,
+    ProgressReport(const QString& label, std::atomic<int>& permille, std::atomic<bool>& cancel,
                    std::atomic<bool>& finishing)
-        : permille_(permille), cancel_(cancel), finishing_(finishing) {}
+        : label_(label), permille_(permille), cancel_(cancel), finishing_(finishing) {}
 
     // The share of the work done, 0 to 1 (a negative share leaves the bar
     // as it is); throws WorkCancelled after "Отмена", unless the work is
@@ -35,6 +35,7 @@ public:
     void Finishing();
 
 private:
+    const QString& label_;
     std::atomic<int>& permille_;
     std::atomic<bool>& cancel_;
     std::atomic<bool>& finishing_;
@@ -52,9 +53,9 @@ void SetProgressDelay(int milliseconds);
 
 // For tests: called on the work's thread at each step, before "Отмена" is
 // looked for (`finishing` false), and when the work begins to finish
-// (true), so that a test can hold the work at a known point while it
-// presses the dialog's buttons. Empty: none.
-void SetProgressStepHook(std::function<void(bool finishing)> hook);
+// (true), with the dialog's first text, so that a test can hold the work
+// at a known point while it presses the dialog's buttons. Empty: none.
+void SetProgressStepHook(std::function<void(const QString& label, bool finishing)> hook);
 
 // The dialog's text once the work can no longer be stopped.
 QString FinishingText();
