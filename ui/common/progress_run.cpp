@@ -162,6 +162,8 @@ bool RunWithProgress(QWidget* window, const QString& label,
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
+            // Every work has a first step, even one that reports none.
+            report.Step(0);
             work(report);
         } catch (const WorkCancelled&) {
             cancelled = true;
