@@ -96,9 +96,12 @@ QFont PrintFontOf(const QFont& tableFont) {
     return font;
 }
 
+// A setter that changes a value makes the copy its own, caches and all;
+// the value is then put back.
 QFont DetachedFont(const QFont& font) {
-    QFont detached;
-    detached.fromString(font.toString());
+    QFont detached = font;
+    detached.setKerning(!font.kerning());
+    detached.setKerning(font.kerning());
     return detached;
 }
 
