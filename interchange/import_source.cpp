@@ -124,9 +124,13 @@ CsvLayout ImportSource::Layout(Encoding encoding) const {
     // Every column of the file may be chosen, also one the sample left empty.
     CsvReader reader(bytes_, DetectSeparator(bytes_), encoding);
     CsvRow row;
-    while (reader.Next(row))
+    // A pass over the whole file: it may be stopped as the reading may.
+    std::size_t rows = 0;
+    while (reader.Next(row)) {
+        if (++rows % kProgressRows == 0) Report(0);
         if (!IsBlank(row, encoding))
             layout.columnCount = std::max(layout.columnCount, static_cast<int>(row.size()));
+    }
     for (int c = static_cast<int>(layout.headings.size()); c < layout.columnCount; ++c)
         layout.headings.push_back(QStringLiteral("Столбец %1").arg(c + 1));
     return layout;

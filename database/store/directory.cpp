@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "database/format/record_parser.h"
 #include "database/format/selection_sort.h"
@@ -89,28 +90,40 @@ const ContactList& Directory::List() {
 // the file as it is.
 template <class Change>
 ChangeResult Directory::ReadChangeReplace(Change change) {
+    std::optional<ChangeHistory::Entry> entry;
+    const ChangeResult result = ReadChangeReplaceIn({contacts_, spare_}, change, entry);
+    if (entry) history_.Push(std::move(*entry));
+    return result;
+}
+
+// The change made in `place`: the window's own list, or a list aside.
+template <class Change>
+ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change change,
+                                            std::optional<ChangeHistory::Entry>& entry) {
     const std::string& path = file_.path();
     const platform::ShareLock shareLock(path);
     platform::File held = platform::OpenForAppending(path);
-    const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
-    const ChangeMark mark = MarkBeforeChange(writtenForm);
+    const bool writtenForm = ReadContactsInto(held, place.list, place.spare);
+    const ChangeMark mark = MarkBeforeChange(place.list, place.spare, writtenForm);
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
     // Kept for undo only once it is in the file.
-    ChangeHistory::Entry entry = DescribeChange(mark, held);
+    ChangeHistory::Entry made = DescribeChange(place.list, place.spare, mark, held);
+    if (place.steps && place.steps->progress) place.steps->progress(0.8);
+    if (place.steps && place.steps->replacing) place.steps->replacing();
     try {
-        ReplaceContents(path, contacts_, &held);
+        ReplaceContents(path, place.list, &held);
     } catch (...) {
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.
         try {
-            ReadContactsInto(held, contacts_, spare_);
+            ReadContactsInto(held, place.list, place.spare);
         } catch (...) {
-            contacts_.clear();
+            place.list.clear();
         }
         throw;
     }
-    history_.Push(std::move(entry));
+    entry.emplace(std::move(made));
     return result;
 }
 
@@ -134,24 +147,73 @@ ChangeResult Directory::Add(const Contact& contact) {
 ChangeResult Directory::AddMany(const ContactList& incoming, bool skipExisting) {
     for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
     return ReadChangeReplace([&](bool writtenForm) {
-        const std::vector<bool> there =
-            skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
-        std::size_t added = 0;
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            if (there[i]) continue;
-            const Contact contact = incoming.at(i);
-            // The first one mends the file's end as a single addition
-            // would; the rest follow it as plain records.
-            if (!writtenForm && added == 0)
-                ParseWithAppended(spare_.view(), contact, contacts_);
-            else
-                contacts_.push_back(contact);
-            ++added;
-        }
-        if (added == 0) return ChangeResult::NothingToDo();
-        SelectionSortByName(contacts_);
-        return ChangeResult::Made(std::nullopt, added);
+        return AddInto(contacts_, spare_, writtenForm, incoming, skipExisting, nullptr);
     });
+}
+
+ChangeResult Directory::AddManyAside(const ContactList& incoming, bool skipExisting,
+                                     const ChangeSteps& steps) {
+    asideEntry_.reset();
+    asideRead_ = false;
+    for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
+    try {
+        const ChangeResult result = ReadChangeReplaceIn(
+            {asideContacts_, asideSpare_, &steps},
+            [&](bool writtenForm) {
+                return AddInto(asideContacts_, asideSpare_, writtenForm, incoming, skipExisting,
+                               &steps);
+            },
+            asideEntry_);
+        asideRead_ = true;
+        return result;
+    } catch (...) {
+        // Nothing of a change that is not in the file stays in memory.
+        asideContacts_ = ContactList();
+        asideSpare_ = ByteBuffer();
+        throw;
+    }
+}
+
+// The list shown until now is given up rather than kept: it would hold the
+// whole file a second time.
+void Directory::AdoptAside() {
+    if (asideRead_) std::swap(contacts_, asideContacts_);
+    if (asideEntry_) history_.Push(std::move(*asideEntry_));
+    asideEntry_.reset();
+    asideRead_ = false;
+    asideContacts_ = ContactList();
+    asideSpare_ = ByteBuffer();
+}
+
+ChangeResult Directory::AddInto(ContactList& list, const ByteBuffer& spare, bool writtenForm,
+                                const ContactList& incoming, bool skipExisting,
+                                const ChangeSteps* steps) {
+    const auto progress = [steps](double done) {
+        if (steps && steps->progress) steps->progress(done);
+    };
+    progress(0.2);
+    const std::vector<bool> there =
+        skipExisting ? AlreadyThere(list, incoming) : std::vector<bool>(incoming.size());
+    progress(0.3);
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+        if (i % 4096 == 0)
+            progress(0.3 + 0.2 * static_cast<double>(i) / static_cast<double>(incoming.size()));
+        if (there[i]) continue;
+        const Contact contact = incoming.at(i);
+        // The first one mends the file's end as a single addition would;
+        // the rest follow it as plain records.
+        if (!writtenForm && added == 0)
+            ParseWithAppended(spare.view(), contact, list);
+        else
+            list.push_back(contact);
+        ++added;
+    }
+    if (added == 0) return ChangeResult::NothingToDo();
+    progress(0.5);
+    SelectionSortByName(list);
+    progress(0.7);
+    return ChangeResult::Made(std::nullopt, added);
 }
 
 ChangeResult Directory::Delete(std::string_view name) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,29 @@ public:
     // nothing is left to add the file stays as it is (Nothing). The result
     // counts the contacts added.
     ChangeResult AddMany(const ContactList& incoming, bool skipExisting);
+
+    // What a long change says while it runs on a thread of its own.
+    struct ChangeSteps {
+        // How far it is, 0 to 1, before the file is replaced; throwing
+        // stops the change there, with the file as it was.
+        std::function<void(double done)> progress;
+        // The replacement begins: from here on the change runs to its end.
+        std::function<void()> replacing;
+    };
+    // AddMany made aside, for a thread of its own: the file is read,
+    // changed and replaced in a list of the change's own, so that
+    // contacts(), which the window paints meanwhile, and the history stay
+    // as they are; nothing else of the directory may be called while it
+    // runs. AdoptAside, on the window thread once it has returned, makes
+    // the change the directory's. A stop or a failure before the
+    // replacement leaves the file as it was, and contacts() and the history
+    // with it.
+    ChangeResult AddManyAside(const ContactList& incoming, bool skipExisting,
+                              const ChangeSteps& steps);
+    // contacts() become those the last AddManyAside wrote (or read, when
+    // it had nothing to add), and the history takes its change; nothing
+    // when it failed or was stopped.
+    void AdoptAside();
 
     // Removes every contact whose name equals `name` byte for byte, keeping
     // the order of the others; the file is rewritten even when nothing
@@ -141,9 +165,13 @@ private:
         // written form.
         std::uint64_t bytesGivenUp;
     };
-    ChangeMark MarkBeforeChange(bool writtenForm) const;
+    // Of the file read into `list` (its bytes in `spare` when not in the
+    // written form).
+    static ChangeMark MarkBeforeChange(const ContactList& list, const ByteBuffer& spare,
+                                       bool writtenForm);
     // What the change makes of the file, taken before the replace.
-    ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
+    static ChangeHistory::Entry DescribeChange(const ContactList& list, ByteBuffer& spare,
+                                               const ChangeMark& mark, platform::File& held);
     ChangeResult TakeStep(bool undo);
     // contacts_ from the whole content of the file in `bytes`.
     void ListContent(ByteBuffer& bytes);
@@ -155,12 +183,35 @@ private:
     template <class Change>
     ChangeResult ReadChangeReplace(Change change);
 
+    // Where a change reads, changes and writes the file, and what it says
+    // as it goes; its history entry is handed back in `entry` once the
+    // file is replaced.
+    struct ChangePlace {
+        ContactList& list;
+        ByteBuffer& spare;
+        const ChangeSteps* steps = nullptr;
+    };
+    template <class Change>
+    ChangeResult ReadChangeReplaceIn(const ChangePlace& place, Change change,
+                                     std::optional<ChangeHistory::Entry>& entry);
+    // AddMany's change of `list`, read from the file (`spare` its bytes
+    // when not in the written form).
+    static ChangeResult AddInto(ContactList& list, const ByteBuffer& spare, bool writtenForm,
+                                const ContactList& incoming, bool skipExisting,
+                                const ChangeSteps* steps);
+
     DatabaseFile file_;
     ContactList contacts_;
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
     ChangeHistory history_;
     std::vector<std::size_t> matchRoom_;
+    // The list, bytes and history entry of a change made aside, until it is
+    // adopted.
+    ContactList asideContacts_;
+    ByteBuffer asideSpare_;
+    std::optional<ChangeHistory::Entry> asideEntry_;
+    bool asideRead_ = false;
 };
 
 }  // namespace db

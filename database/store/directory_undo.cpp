@@ -9,34 +9,35 @@
 
 namespace db {
 
-Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
+Directory::ChangeMark Directory::MarkBeforeChange(const ContactList& list, const ByteBuffer& spare,
+                                                  bool writtenForm) {
     // A file in the written form is the list's own buffer; any other file's
     // bytes were left in the spare buffer. This is the one pass over the
     // whole content that the history makes for a change.
-    return {writtenForm, StateOf(writtenForm ? contacts_.Bytes() : spare_.view()),
-            contacts_.BytesGivenUp()};
+    return {writtenForm, StateOf(writtenForm ? list.Bytes() : spare.view()), list.BytesGivenUp()};
 }
 
-ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform::File& held) {
+ChangeHistory::Entry Directory::DescribeChange(const ContactList& list, ByteBuffer& spare,
+                                               const ChangeMark& mark, platform::File& held) {
     // The changes append to the list's buffer and leave the spare one
     // alone, so the bytes read are still there: the list tells when it gave
     // up its bytes since the read. The spare buffer's are checked by their
     // hash, on the one change that rewrites a file not in the written form.
     // Should they be gone, the file, still held and not yet replaced, has
     // them.
-    const std::string_view read = mark.writtenForm ? contacts_.Bytes() : spare_.view();
+    const std::string_view read = mark.writtenForm ? list.Bytes() : spare.view();
     const std::string_view kept =
         read.substr(0, std::min<std::size_t>(read.size(), mark.before.size));
     ByteBuffer again;
-    const bool overwritten = mark.writtenForm ? contacts_.BytesGivenUp() != mark.bytesGivenUp ||
+    const bool overwritten = mark.writtenForm ? list.BytesGivenUp() != mark.bytesGivenUp ||
                                                     kept.size() != mark.before.size
                                               : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
-    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, contacts_);
+    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list);
     // The original is taken over, not copied.
-    if (!overwritten) again.swap(spare_);
-    return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);
+    if (!overwritten) again.swap(spare);
+    return ChangeHistory::Rewrite(std::move(again), mark.before, list);
 }
 
 ChangeResult Directory::Undo() {

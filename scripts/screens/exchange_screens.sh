@@ -6,6 +6,7 @@
 #   printed-page.png    the first page of the printed list as "Экспорт…"
 #                       writes it to PDF, rendered by pdftoppm;
 #   import-progress.png the progress dialog of reading a file for import;
+#   import-finishing.png the same dialog while an import's change is written;
 #   xlsx-in-calc.png    the "Книга Excel (*.xlsx)" export of the list as
 #                       LibreOffice Calc opens and prints it, headless, to
 #                       PDF, rendered by pdftoppm (only where LibreOffice is
@@ -110,6 +111,9 @@ echo "$out/printed-page.png"
 
 "$show" progress "$work/Телефоны.csv" --grab="$out/import-progress.png"
 echo "$out/import-progress.png"
+
+"$show" finishing "$work/Телефоны.csv" --grab="$out/import-finishing.png"
+echo "$out/import-finishing.png"
 
 if command -v soffice >/dev/null && "$show" xlsx "$work/офис.dat" "$work/список.xlsx" 2>/dev/null; then
   # Calc prints the sheet as it opened it; its first page, top half.

@@ -12,7 +12,10 @@
 //       writes the Excel workbook of DATABASE, as "Экспорт…" writes it;
 //   ui_exchange_show progress FILE --grab=OUT.png
 //       shows the progress dialog of reading FILE for import, stopped at
-//       four tenths for the picture, which it writes; then cancels.
+//       four tenths for the picture, which it writes; then cancels;
+//   ui_exchange_show finishing FILE --grab=OUT.png
+//       the same for the import's change of the database once the file is
+//       being replaced: the finishing text, "Отмена" disabled.
 #include <QApplication>
 #include <QDate>
 #include <QFile>
@@ -52,8 +55,7 @@ struct Options {
 };
 
 int Preview(QApplication& app, const QStringList& args, const Options& options) {
-    const interchange::ImportSource source(interchange::ReadWholeFile(Bytes(args.at(1))),
-                                           args.at(1));
+    interchange::ImportSource source(interchange::ReadWholeFile(Bytes(args.at(1))), args.at(1));
     const db::ContactList existing =
         args.size() > 2 ? db::ReadAllContacts(Bytes(args.at(2))) : db::ContactList();
     ui::ImportPreview preview(source, args.at(1), existing, nullptr);
@@ -120,6 +122,35 @@ int Progress(const QStringList& args, const Options& options) {
     return saved && !done ? 0 : 1;
 }
 
+// The work stands still once it is finishing, until the dialog says so and
+// its picture is taken.
+int Finishing(const QStringList& args, const Options& options) {
+    ui::SetProgressDelay(0);
+    std::atomic<bool> grabbed{false};
+    bool saved = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            if (!dialog || !dialog->isVisible() || grabbed ||
+                dialog->labelText() != ui::FinishingText())
+                continue;
+            saved = dialog->grab().save(options.grab);
+            grabbed = true;
+        }
+    });
+    look.start(20);
+    const bool done = ui::RunWithProgress(
+        nullptr, QStringLiteral("Импорт из файла «%1»…").arg(QFileInfo(args.at(1)).fileName()),
+        [&](ui::ProgressReport& report) {
+            report.Step(0.8);
+            report.Finishing();
+            while (!grabbed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    if (!saved || !done) std::fprintf(stderr, "cannot write %s\n", qPrintable(options.grab));
+    return saved && done ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +178,8 @@ int main(int argc, char** argv) {
 #endif
         if (args.size() == 2 && args[0] == QLatin1String("progress") && !options.grab.isEmpty())
             return Progress(args, options);
+        if (args.size() == 2 && args[0] == QLatin1String("finishing") && !options.grab.isEmpty())
+            return Finishing(args, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -156,6 +189,7 @@ int main(int argc, char** argv) {
         "usage: ui_exchange_show preview FILE [DATABASE] [--quit-after=N] [--grab=OUT.png]\n"
         "       ui_exchange_show pdf DATABASE OUT.pdf [--date=YYYY-MM-DD]\n"
         "       ui_exchange_show xlsx DATABASE OUT.xlsx\n"
-        "       ui_exchange_show progress FILE --grab=OUT.png\n");
+        "       ui_exchange_show progress FILE --grab=OUT.png\n"
+        "       ui_exchange_show finishing FILE --grab=OUT.png\n");
     return 2;
 }

@@ -9,7 +9,11 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/pdf_reading.h"
 #include "ui/common/cp1251_boundary.h"
@@ -206,6 +210,55 @@ TEST(PhoneListLayoutTest, AHugeFieldTakesTheRoomOfItsStart) {
             EXPECT_EQ(entries[e].phone, expected[e].phone);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Stop {};
+
+// Laying out, then painting page by page: the progress only grows and
+// reaches the last page; it may stop the pages at any report, and painted
+// in a thread of its own with a detached font they come out as on the
+// window thread.
+TEST(PhoneListPdfTest, TheProgressGrowsMayStopAndPaintsTheSameOffTheWindowThread) {
+    const db::ContactList contacts = Sample(600);
+    std::vector<double> reports;
+    const QByteArray here = ui::PhoneListPdf(contacts, kHeading, TableFont(),
+                                             [&reports](double done) { reports.push_back(done); });
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_GE(reports.front(), 0.0);
+    EXPECT_LT(reports.back(), 1.0);
+    EXPECT_GT(reports.back(), 0.9);
+
+    for (const std::size_t stopAt : {std::size_t{0}, reports.size() / 2, reports.size() - 1}) {
+        std::size_t seen = 0;
+        EXPECT_THROW(ui::PhoneListPdf(contacts, kHeading, TableFont(),
+                                      [&](double) {
+                                          if (seen++ == stopAt) throw Stop{};
+                                      }),
+                     Stop);
+    }
+
+    QByteArray there;
+    const QFont font = ui::DetachedFont(TableFont());
+    std::thread painter([&] { there = ui::PhoneListPdf(contacts, kHeading, font); });
+    painter.join();
+    // The same pages; only the file's creation stamp and its identifier may
+    // differ.
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : {std::pair{"here.pdf", here}, std::pair{"there.pdf", there}}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    EXPECT_EQ(
+        pdf_reading::RunTool(QStringLiteral("pdftotext"),
+                             {dir.filePath(QStringLiteral("here.pdf")), QStringLiteral("-")}),
+        pdf_reading::RunTool(QStringLiteral("pdftotext"),
+                             {dir.filePath(QStringLiteral("there.pdf")), QStringLiteral("-")}));
 }
 
 }  // namespace

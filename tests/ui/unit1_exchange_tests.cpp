@@ -21,7 +21,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "database/store/database_io.h"
 #include "interchange/contact_export.h"
@@ -814,6 +817,207 @@ TEST_F(ExchangeTest, PrintShowsThePreviewOfTheListOrOfTheResult) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].text.startsWith(
         QStringLiteral("В таблице показан результат поиска: 2 контакта(ов).")));
+    EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+// Watches the progress dialogs, which show at once, keeping their texts.
+// The work of the dialog whose text starts with `at` is held at its first
+// step (or, with Moment::Finishing, where it begins to finish) until the
+// watch has seen its dialog and pressed its "Отмена", so that the press
+// comes at that very point, whatever the machine's speed.
+class ProgressWatch {
+public:
+    enum class Moment { Seen, FirstStep, Finishing };
+
+    explicit ProgressWatch(QString at = QString(), Moment press = Moment::Seen)
+        : at_(std::move(at)), press_(press) {
+        ui::SetProgressDelay(0);
+        ui::SetProgressStepHook([this](const QString& label, bool finishing) {
+            if (!Held(label)) return;
+            const bool holdHere = press_ == Moment::Finishing ? finishing : !released_.load();
+            if (holdHere) WaitFor(released_);
+        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(5);
+    }
+    ~ProgressWatch() {
+        released_ = true;
+        ui::SetProgressStepHook({});
+        ui::SetProgressDelay(500);
+    }
+
+    const QStringList& labels() const { return labels_; }
+    bool released() const { return released_.load(); }
+    // Whether "Отмена" could be pressed when the watch pressed it.
+    bool cancelWasEnabled() const { return cancelEnabled_; }
+
+private:
+    bool Held(const QString& label) const { return !at_.isEmpty() && label.startsWith(at_); }
+
+    void Look() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            const QString label = dialog->labelText();
+            if (labels_.isEmpty() || labels_.back() != label) labels_.push_back(label);
+            if (released_.load()) continue;
+            if (press_ == Moment::Finishing ? label != ui::FinishingText() : !Held(label)) continue;
+            auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("ProgressCancelButton"));
+            EXPECT_EQ(cancel->accessibleName(), QStringLiteral("Отмена"));
+            EXPECT_EQ(dialog->accessibleName(), label);
+            if (press_ != Moment::Seen) {
+                cancelEnabled_ = cancel->isEnabled();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+            released_ = true;
+        }
+    }
+
+    // Long enough for a slow machine, short of hanging the test.
+    static void WaitFor(const std::atomic<bool>& flag) {
+        for (int i = 0; i < 30000 && !flag.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    QString at_;
+    Moment press_;
+    QTimer timer_;
+    QStringList labels_;
+    std::atomic<bool> released_{false};
+    bool cancelEnabled_ = true;
+};
+
+// "Отмена" of a PDF export midway, over an existing file and over none:
+// the old file stays whole, and no file is left beside it.
+TEST_F(ExchangeTest, CancelledWhilePaintingAPdfLeavesNoFileWritten) {
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing);
+        const QString target = PathOf(QStringLiteral("список.pdf"));
+        QFile::remove(target);
+        if (existing) WriteFile(target, "старое содержимое");
+        const QStringList filesBefore = QDir(PathOf(QString())).entryList(QDir::Files);
+        PrimeWindow(
+            [](QDialog& dialog) {
+                ChooseEntry(In<QComboBox>(dialog, "FormatBox"), QStringLiteral("PDF"));
+            },
+            "SaveButton");
+        ui::Dialogs::PrimeFileName(target);
+        if (existing) ui::Dialogs::PrimeAnswer(QMessageBox::Yes);
+        ProgressWatch watch(QStringLiteral("Экспорт"), ProgressWatch::Moment::FirstStep);
+        Choose("N22");
+        EXPECT_TRUE(watch.released());
+        EXPECT_EQ(watch.labels().value(0), QStringLiteral("Экспорт в файл «список.pdf»…"));
+        EXPECT_EQ(Errors(), std::vector<QString>());
+        EXPECT_EQ(QDir(PathOf(QString())).entryList(QDir::Files), filesBefore);
+        if (existing) {
+            EXPECT_EQ(ReadFile(target), "старое содержимое");
+        }
+        EXPECT_FALSE(Find<ui::StatusNote>("StatusNote")->isVisible());
+    }
+}
+
+// The print preview's pages are painted behind the progress dialog; its
+// "Отмена" closes the preview.
+TEST_F(ExchangeTest, PrintingShowsTheProgressAndItsCancelClosesThePreview) {
+    const QString text = QStringLiteral("Подготовка страниц к просмотру…");
+    int pages = -1;
+    {
+        ProgressWatch watch(text);
+        ui::Dialogs::PrimeWindow([&pages](QDialog& dialog) {
+            pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount();
+            return int(QDialog::Accepted);
+        });
+        Choose("N23");
+        EXPECT_TRUE(watch.released());
+        EXPECT_EQ(watch.labels(), QStringList{text});
+        EXPECT_EQ(pages, 1);
+    }
+    {
+        ProgressWatch watch(text, ProgressWatch::Moment::FirstStep);
+        bool closed = false;
+        ui::Dialogs::PrimeWindow([&closed](QDialog& dialog) {
+            closed = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 10000);
+            return dialog.result();
+        });
+        Choose("N23");
+        EXPECT_TRUE(watch.released());
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+// The import's change: "Отмена" before the file is replaced leaves it
+// byte for byte as it was, and the table and the history with it.
+TEST_F(ExchangeTest, CancelledBeforeTheImportWritesLeavesTheDatabaseAsItWas) {
+    const std::string before = ReadFile(path_);
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet()));
+    PrimeWindow([](QDialog&) {}, "ImportButton");
+    ProgressWatch watch(QStringLiteral("Импорт"), ProgressWatch::Moment::FirstStep);
+    Choose("N21");
+    EXPECT_TRUE(watch.released());
+    EXPECT_TRUE(watch.labels().contains(QStringLiteral("Импорт из файла «Телефоны.csv»…")));
+    EXPECT_TRUE(watch.cancelWasEnabled());
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    EXPECT_EQ(ReadFile(path_), before);
+    ExpectRows(Example(), 14);
+    EXPECT_EQ(Label("Label5")->text(), Count(4));
+}
+
+// Once the file is being replaced the dialog says so, and its "Отмена"
+// can no longer be pressed: the import goes in whole.
+TEST_F(ExchangeTest, OnceTheImportWritesItsProgressCannotBeCancelled) {
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet()));
+    PrimeWindow([](QDialog&) {}, "ImportButton");
+    ProgressWatch watch(QStringLiteral("Импорт"), ProgressWatch::Moment::Finishing);
+    Choose("N21");
+    EXPECT_TRUE(watch.released());
+    EXPECT_TRUE(watch.labels().contains(QStringLiteral("Импорт из файла «Телефоны.csv»…")));
+    EXPECT_TRUE(watch.labels().contains(ui::FinishingText()));
+    EXPECT_FALSE(watch.cancelWasEnabled());
+    EXPECT_EQ(Errors(), std::vector<QString>());
+    const Rows expected = {{QStringLiteral("Архив"), QStringLiteral("1-11-11")},
+                           Example()[0],
+                           Example()[1],
+                           Example()[2],
+                           {QStringLiteral("Касса"), QStringLiteral("2-22-22")},
+                           {QStringLiteral("Склад"), QStringLiteral("8-916-000")},
+                           Example()[3]};
+    EXPECT_EQ(ReadFile(path_), DatabaseBytes(expected));
+    ExpectRows(expected, 14);
+    EXPECT_EQ(Label("Label5")->text(), Count(7));
+}
+
+// A chooser of the preview reads the file again behind the progress
+// dialog; "Отмена" puts the chooser back and leaves the rows as they were.
+TEST_F(ExchangeTest, TheChoosersReadAgainBehindTheProgressAndItsCancelPutsThemBack) {
+    ui::Dialogs::PrimeFileName(Fixture(QStringLiteral("Телефоны.csv"), Spreadsheet()));
+    PrimeWindow(
+        [](QDialog& preview) {
+            const QStringList rows = PreviewRows(preview);
+            auto* phones = In<QComboBox>(preview, "PhoneColumnBox");
+            auto* encoding = In<QComboBox>(preview, "EncodingBox");
+            const QString phoneChoice = phones->currentText();
+            const QString encodingChoice = encoding->currentText();
+            // One key on each chooser, its reading cancelled.
+            for (QComboBox* box : {phones, encoding}) {
+                ProgressWatch watch(QStringLiteral("Чтение"), ProgressWatch::Moment::FirstStep);
+                box->setFocus();
+                QTest::keyClick(box, box == phones ? Qt::Key_Down : Qt::Key_Up);
+                EXPECT_TRUE(watch.released());
+                EXPECT_EQ(watch.labels().value(0), QStringLiteral("Чтение файла «Телефоны.csv»…"));
+            }
+            EXPECT_EQ(phones->currentText(), phoneChoice);
+            EXPECT_EQ(encoding->currentText(), encodingChoice);
+            EXPECT_EQ(PreviewRows(preview), rows);
+            // Not cancelled, the choice reads the file as chosen.
+            ProgressWatch watch(QStringLiteral("Чтение"));
+            ChooseEntry(phones, QStringLiteral("2: Телефон"));
+            EXPECT_EQ(watch.labels(), QStringList{QStringLiteral("Чтение файла «Телефоны.csv»…")});
+            EXPECT_EQ(PreviewRows(preview), (QStringList{QStringLiteral("Касса | 2-22-22"),
+                                                         QStringLiteral("Архив | 1-11-11")}));
+        },
+        "CancelButton");
+    Choose("N21");
     EXPECT_EQ(Errors(), std::vector<QString>());
 }
 

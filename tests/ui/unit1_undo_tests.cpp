@@ -53,6 +53,10 @@ protected:
             return preview.result();
         });
         Choose("N21");
+        // Active again, as a window manager makes the window once its
+        // dialogs have closed: the offscreen platform leaves no window
+        // active when events ran after the preview closed.
+        QApplication::setActiveWindow(&Form());
     }
 
     QAction* UndoEntry() { return Find<QAction>("N25"); }

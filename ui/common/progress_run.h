@@ -22,16 +22,23 @@ struct WorkCancelled {};
 
 class ProgressReport {
 public:
-    ProgressReport(std::atomic<int>& permille, std::atomic<bool>& cancel)
-        : permille_(permille), cancel_(cancel) {}
+    ProgressReport(const QString& label, std::atomic<int>& permille, std::atomic<bool>& cancel,
+                   std::atomic<bool>& finishing)
+        : label_(label), permille_(permille), cancel_(cancel), finishing_(finishing) {}
 
     // The share of the work done, 0 to 1 (a negative share leaves the bar
-    // as it is); throws WorkCancelled after "Отмена".
+    // as it is); throws WorkCancelled after "Отмена", unless the work is
+    // finishing.
     void Step(double done);
+    // From here on the work runs to its end (a file is being replaced):
+    // the dialog says so and "Отмена" is disabled.
+    void Finishing();
 
 private:
+    const QString& label_;
     std::atomic<int>& permille_;
     std::atomic<bool>& cancel_;
+    std::atomic<bool>& finishing_;
 };
 
 // Runs `work` on a thread of its own while the dialog shows `label`. False
@@ -43,5 +50,14 @@ bool RunWithProgress(QWidget* window, const QString& label,
 
 // The wait before the dialog shows, 500 ms by default; tests show it at once.
 void SetProgressDelay(int milliseconds);
+
+// For tests: called on the work's thread at each step, before "Отмена" is
+// looked for (`finishing` false), and when the work begins to finish
+// (true), with the dialog's first text, so that a test can hold the work
+// at a known point while it presses the dialog's buttons. Empty: none.
+void SetProgressStepHook(std::function<void(const QString& label, bool finishing)> hook);
+
+// The dialog's text once the work can no longer be stopped.
+QString FinishingText();
 
 }  // namespace ui

@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QWindow>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -42,8 +47,11 @@ QString WithSuffix(const QString& path, const QString& suffix) {
     return info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
 }
 
+// `printFont` shares nothing with the windows' fonts (DetachedFont), and
+// `progress` hears of the PDF's pages.
 std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
-                        const PhoneListHeading& heading, const QFont& tableFont) {
+                        const PhoneListHeading& heading, const QFont& printFont,
+                        const PrintProgress& progress) {
     switch (format) {
         case ExportFormat::CsvUtf8:
             return interchange::CsvBytes(contacts, interchange::CsvFlavour::Utf8Comma);
@@ -58,7 +66,7 @@ std::string ExportBytes(ExportFormat format, const db::ContactList& contacts,
         case ExportFormat::VCard:
             return interchange::VCardBytes(contacts);
         case ExportFormat::Pdf: {
-            const QByteArray pdf = PhoneListPdf(contacts, heading, tableFont);
+            const QByteArray pdf = PhoneListPdf(contacts, heading, printFont, progress);
             return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
         }
     }
@@ -91,6 +99,7 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
     // message, before any window asks anything.
     std::optional<interchange::ImportSource> source;
     std::optional<ImportPreview::FirstRead> first;
+    db::ContactList existing;
     const bool read = RunWithProgress(
         window_, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
         [&](ProgressReport& report) {
@@ -110,13 +119,29 @@ bool ExchangeCommands::ImportFile(db::Directory& database, const QString& path) 
             if (source->format() == interchange::Format::Csv)
                 first->layout = source->Layout(encoding);
             source->SetProgress({});
+            // The database as it is now, for the count of those it holds
+            // already; the addition looks again under its lock.
+            existing = db::ReadAllContacts(database.File());
+            first->there = db::AlreadyThere(existing, first->result.contacts);
         });
     if (!read) return false;
-    const db::ContactList existing = db::ReadAllContacts(database.File());
 
     ImportPreview preview(*source, path, existing, window_, std::move(first));
     if (Dialogs::Exec(preview) != QDialog::Accepted || !preview.readable()) return false;
-    database.AddMany(preview.contacts(), !preview.keepDuplicates());
+    // The change, too, runs off the window thread: in a list of its own,
+    // under the file's lock from its read to its replace; "Отмена" stops
+    // it until the replace begins, with the file as it was.
+    const db::ContactList& incoming = preview.contacts();
+    const bool skipExisting = !preview.keepDuplicates();
+    const bool changed = RunWithProgress(
+        window_, QStringLiteral("Импорт из файла «%1»…").arg(QFileInfo(path).fileName()),
+        [&](ProgressReport& report) {
+            const db::Directory::ChangeSteps steps{[&report](double done) { report.Step(done); },
+                                                   [&report] { report.Finishing(); }};
+            database.AddManyAside(incoming, skipExisting, steps);
+        });
+    if (!changed) return false;
+    database.AdoptAside();
     return true;
 }
 
@@ -134,20 +159,16 @@ std::optional<ExchangeCommands::Exported> ExchangeCommands::Export(const db::Dat
     const db::ContactList contacts = dialog.onlyResult() ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
     const FileSubject target{FileSubject::Role::ExportTarget, path};
-    if (format == ExportFormat::Pdf) {
-        // Drawn with the table's font, which lives on the window thread.
-        const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
-        OnFile(target,
-               [&] { interchange::WriteExportFile(settings::SystemFileNameBytes(path), bytes); });
-        lastExported_ = path;
-        return Exported{path, contacts.size()};
-    }
-    // Made and written off the window thread; the file is replaced only at
-    // the end, so "Отмена" leaves an existing one whole and makes none.
+    const QFont printFont = DetachedFont(tableFont);
+    // Made and written off the window thread (the PDF too: its pages are
+    // laid out and painted there); the file is replaced only at the end,
+    // so "Отмена" leaves an existing one whole and makes none.
     const bool written = RunWithProgress(
         window_, QStringLiteral("Экспорт в файл «%1»…").arg(QFileInfo(path).fileName()),
         [&](ProgressReport& report) {
-            const std::string bytes = ExportBytes(format, contacts, heading, tableFont);
+            const std::string bytes =
+                ExportBytes(format, contacts, heading, printFont,
+                            [&report](double done) { report.Step(0.5 * done); });
             report.Step(0.5);
             OnFile(target, [&] {
                 interchange::WriteExportFile(
@@ -217,15 +238,56 @@ void ExchangeCommands::Print(const db::DatabaseFile& database, const ShownContac
     }
     const db::ContactList contacts = onlyResult ? shown.Rows() : all;
     const PhoneListHeading heading{DatabaseFileName(database), QDate::currentDate()};
+    const QFont printFont = DetachedFont(tableFont);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(heading.fileName);
     SetPhoneListPage(printer);
     QPrintPreviewDialog preview(&printer, window_);
     preview.setObjectName(QStringLiteral("PrintPreview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-            [&](QPrinter* target) { PrintPhoneList(*target, contacts, heading, tableFont); });
+    // "Отмена" of the preview's pages closes the preview; an error of
+    // painting them is shown once it has closed.
+    bool stopped = false;
+    std::exception_ptr error;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
+        if (stopped) return;
+        try {
+            if (!PaintWithProgress(preview, *target, contacts, heading, printFont)) stopped = true;
+        } catch (...) {
+            error = std::current_exception();
+            stopped = true;
+        }
+        if (stopped) QMetaObject::invokeMethod(&preview, &QDialog::reject, Qt::QueuedConnection);
+    });
     Dialogs::Exec(preview);
+    if (error) std::rethrow_exception(error);
+}
+
+// The pages painted off the window thread behind the progress dialog, for
+// the preview or for the printer. The preview's own view of its pages
+// stays unpainted meanwhile: Qt drops the old pages as the new ones are
+// painted.
+bool ExchangeCommands::PaintWithProgress(QDialog& preview, QPrinter& printer,
+                                         const db::ContactList& contacts,
+                                         const PhoneListHeading& heading, const QFont& printFont) {
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    const bool updates = pages && pages->updatesEnabled();
+    if (pages) pages->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        if (pages) pages->setUpdatesEnabled(updates);
+    });
+    const bool previewing =
+        printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Picture;
+    // Over the preview once it is on the screen; its first pages are
+    // painted while it is still being shown.
+    const bool shown = preview.windowHandle() && preview.windowHandle()->isVisible();
+    return RunWithProgress(shown ? static_cast<QWidget*>(&preview) : window_,
+                           previewing ? QStringLiteral("Подготовка страниц к просмотру…")
+                                      : QStringLiteral("Печать: страницы передаются принтеру…"),
+                           [&](ProgressReport& report) {
+                               PrintPhoneList(printer, contacts, heading, printFont,
+                                              [&report](double done) { report.Step(done); });
+                           });
 }
 
 }  // namespace ui

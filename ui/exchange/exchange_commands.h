@@ -16,7 +16,10 @@
 #include "database/format/contact_list.h"
 #include "database/store/database_file.h"
 #include "database/store/directory.h"
+#include "ui/exchange/phone_list_printer.h"
 
+class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -55,6 +58,9 @@ public:
 
 private:
     QString SavePath(const db::DatabaseFile& database, const QString& suffix);
+    // False when the user pressed "Отмена".
+    bool PaintWithProgress(QDialog& preview, QPrinter& printer, const db::ContactList& contacts,
+                           const PhoneListHeading& heading, const QFont& printFont);
 
     QWidget* window_;
     QString lastImported_;

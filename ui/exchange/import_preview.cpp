@@ -8,12 +8,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "database/format/contact_list.h"
 #include "interchange/import_error.h"
 #include "ui/common/cp1251_boundary.h"
+#include "ui/common/progress_run.h"
 #include "ui/table/column_headings.h"
 
 namespace ui {
@@ -51,13 +53,24 @@ QString Contacts(std::size_t n) {
 
 }  // namespace
 
-ImportPreview::ImportPreview(const interchange::ImportSource& source, const QString& fileName,
+ImportPreview::ImportPreview(interchange::ImportSource& source, const QString& fileName,
                              const db::ContactList& existing, QWidget* parent,
                              std::optional<FirstRead> first)
-    : QDialog(parent), source_(source), first_(std::move(first)), existing_(existing) {
+    : QDialog(parent),
+      source_(source),
+      existing_(existing),
+      fileName_(QFileInfo(fileName).fileName()) {
     setObjectName(QStringLiteral("ImportPreview"));
     setWindowTitle(QStringLiteral("Импорт контактов"));
     setModal(true);
+    if (first) {
+        layout_ = std::move(first->layout);
+        result_ = std::move(first->result);
+        there_ = std::move(first->there);
+        readable_ = true;
+    } else {
+        ReadFirst();
+    }
 
     // Tab walks the controls in the order they are made: the steps keep it.
     BuildFileLabel(fileName);
@@ -69,18 +82,19 @@ ImportPreview::ImportPreview(const interchange::ImportSource& source, const QStr
     QDialogButtonBox* buttons = BuildButtons();
     LayOut(form, buttons);
     ConnectChoices();
-    Refresh();
+    Show();
+    RememberChoices();
 }
 
 // The file's name and what it was taken for, so that a wrong guess of the
 // format or of a CSV's separator shows before anything is added.
-void ImportPreview::BuildFileLabel(const QString& fileName) {
+void ImportPreview::BuildFileLabel(const QString&) {
     fileLabel_ = MakeLabel(this, "FileLabel");
     QString kind = interchange::FormatName(source_.format());
     if (source_.format() == interchange::Format::Csv)
         kind += QStringLiteral(", разделитель ") +
                 SeparatorName(source_.separator(source_.detectedEncoding()));
-    fileLabel_->setText(QStringLiteral("Файл: %1 (%2)").arg(QFileInfo(fileName).fileName(), kind));
+    fileLabel_->setText(QStringLiteral("Файл: %1 (%2)").arg(fileName_, kind));
     fileLabel_->setAccessibleName(QStringLiteral("Импортируемый файл"));
 }
 
@@ -133,7 +147,7 @@ void ImportPreview::BuildPreviewTable() {
     table_->setMinimumSize(560, 300);
 }
 
-// The figures under the table, which Refresh fills, and the place of a
+// The figures under the table, which Show fills, and the place of a
 // reading error; the columns taken only where there are column choosers.
 void ImportPreview::BuildSummaryLabels() {
     if (nameColumnBox_) {
@@ -189,29 +203,25 @@ void ImportPreview::LayOut(QFormLayout* form, QDialogButtonBox* buttons) {
 }
 
 // Another encoding may change the headings and so the column choosers
-// (BuildColumnChoosers connects those); every choice reads the file again.
+// (BuildColumnChoosers connects those); every choice of them reads the
+// file again, the check box only counts anew.
 void ImportPreview::ConnectChoices() {
-    connect(encodingBox_, &QComboBox::currentIndexChanged, this, [this] {
-        if (nameColumnBox_) FillColumnChoosers(ChosenEncoding());
-        Refresh();
-    });
-    connect(keepDuplicatesBox_, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(encodingBox_, &QComboBox::currentIndexChanged, this, [this] { ReadAgain(true); });
+    connect(keepDuplicatesBox_, &QCheckBox::toggled, this, [this] { Show(); });
 }
 
 void ImportPreview::BuildColumnChoosers() {
     nameColumnBox_ = MakeChooser(this, "NameColumnBox", QStringLiteral("Столбец с названиями"));
     phoneColumnBox_ =
         MakeChooser(this, "PhoneColumnBox", QStringLiteral("Столбец с номерами телефонов"));
-    FillColumnChoosers(ChosenEncoding());
-    connect(nameColumnBox_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
-    connect(phoneColumnBox_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    FillColumnChoosers();
+    connect(nameColumnBox_, &QComboBox::currentIndexChanged, this, [this] { ReadAgain(false); });
+    connect(phoneColumnBox_, &QComboBox::currentIndexChanged, this, [this] { ReadAgain(false); });
 }
 
 // The headings may read differently in another encoding, and so may the
 // guess: the choosers start again from it.
-void ImportPreview::FillColumnChoosers(Encoding encoding) {
-    layout_ = first_ && encoding == source_.detectedEncoding() ? first_->layout
-                                                               : source_.Layout(encoding);
+void ImportPreview::FillColumnChoosers() {
     const QSignalBlocker blockName(nameColumnBox_);
     const QSignalBlocker blockPhone(phoneColumnBox_);
     nameColumnBox_->clear();
@@ -266,33 +276,87 @@ bool ImportPreview::keepDuplicates() const {
     return keepDuplicatesBox_->isChecked();
 }
 
-void ImportPreview::Refresh() {
+void ImportPreview::ReadFirst() {
+    const Encoding encoding = source_.detectedEncoding();
+    if (source_.format() == interchange::Format::Csv) layout_ = source_.Layout(encoding);
     try {
-        if (first_) {
-            // Once only: any choice after it reads the file again.
-            result_ = std::move(first_->result);
-            first_.reset();
-        } else {
-            result_ = nameColumnBox_ ? source_.Read(ChosenEncoding(), ChosenColumns())
-                                     : source_.Read(ChosenEncoding());
-        }
+        result_ = source_.Read(encoding);
         readable_ = true;
-        problemLabel_->clear();
-        problemLabel_->hide();
     } catch (const interchange::ImportError& error) {
         result_ = {};
         readable_ = false;
-        problemLabel_->setText(error.message());
-        problemLabel_->show();
+        problem_ = error.message();
     }
-    const std::vector<bool> there = db::AlreadyThere(existing_, result_.contacts);
-    const auto duplicates = static_cast<std::size_t>(std::count(there.begin(), there.end(), true));
-    db::ContactList added;
-    for (std::size_t i = 0; i < result_.contacts.size(); ++i)
-        if (keepDuplicates() || !there[i])
-            added.push_back(result_.contacts.name(i), result_.contacts.phone(i));
+    there_ = db::AlreadyThere(existing_, result_.contacts);
+}
 
-    countLabel_->setText(QStringLiteral("Будет добавлено: ") + Contacts(added.size()));
+void ImportPreview::ReadAgain(bool newLayout) {
+    const Encoding encoding = ChosenEncoding();
+    const bool columnsChosen = nameColumnBox_ != nullptr;
+    // With another encoding the columns are guessed again, as at first.
+    const std::optional<interchange::CsvColumns> columns =
+        columnsChosen && !newLayout ? std::optional(ChosenColumns()) : std::nullopt;
+    interchange::CsvLayout layout;
+    interchange::ImportResult result;
+    std::vector<bool> there;
+    QString problem;
+    const bool read = RunWithProgress(
+        this, QStringLiteral("Чтение файла «%1»…").arg(fileName_), [&](ProgressReport& report) {
+            source_.SetProgress([&report](std::size_t done, std::size_t total) {
+                report.Step(total == 0 ? -1.0
+                                       : static_cast<double>(done) / static_cast<double>(total));
+            });
+            const auto unset = qScopeGuard([this] { source_.SetProgress({}); });
+            if (columnsChosen && newLayout) layout = source_.Layout(encoding);
+            try {
+                result = source_.Read(encoding, columns);
+            } catch (const interchange::ImportError& error) {
+                result = {};
+                problem = error.message();
+            }
+            there = db::AlreadyThere(existing_, result.contacts);
+        });
+    if (!read) {
+        RestoreChoices();
+        return;
+    }
+    if (columnsChosen && newLayout) {
+        layout_ = std::move(layout);
+        FillColumnChoosers();
+    }
+    result_ = std::move(result);
+    there_ = std::move(there);
+    problem_ = problem;
+    readable_ = problem.isEmpty();
+    Show();
+    RememberChoices();
+}
+
+void ImportPreview::RememberChoices() {
+    shownEncoding_ = encodingBox_->currentIndex();
+    if (!nameColumnBox_) return;
+    shownName_ = nameColumnBox_->currentIndex();
+    shownPhone_ = phoneColumnBox_->currentIndex();
+}
+
+void ImportPreview::RestoreChoices() {
+    const QSignalBlocker blockEncoding(encodingBox_);
+    encodingBox_->setCurrentIndex(shownEncoding_);
+    if (!nameColumnBox_) return;
+    const QSignalBlocker blockName(nameColumnBox_);
+    const QSignalBlocker blockPhone(phoneColumnBox_);
+    nameColumnBox_->setCurrentIndex(shownName_);
+    phoneColumnBox_->setCurrentIndex(shownPhone_);
+}
+
+void ImportPreview::Show() {
+    problemLabel_->setText(problem_);
+    problemLabel_->setVisible(!problem_.isEmpty());
+    const auto duplicates =
+        static_cast<std::size_t>(std::count(there_.begin(), there_.end(), true));
+    const std::size_t added = keepDuplicates() ? there_.size() : there_.size() - duplicates;
+
+    countLabel_->setText(QStringLiteral("Будет добавлено: ") + Contacts(added));
     skippedLabel_->setText(
         QStringLiteral("Пропущено строк без названия и номера: %1").arg(result_.skipped));
     replacedLabel_->setText(
@@ -303,7 +367,7 @@ void ImportPreview::Refresh() {
                                                 : QStringLiteral(" (пропускаются)")));
     ShowRows(added);
     if (columnsLabel_) columnsLabel_->setText(ColumnsTaken());
-    importButton_->setEnabled(readable_ && !added.empty());
+    importButton_->setEnabled(readable_ && added > 0);
 }
 
 // The columns the contacts are made of, by their headings, and the columns
@@ -335,13 +399,16 @@ QString ImportPreview::ColumnsTaken() const {
     return text;
 }
 
-void ImportPreview::ShowRows(const db::ContactList& rows) {
-    const int shown = static_cast<int>(std::min<std::size_t>(rows.size(), kPreviewRows));
+// The first of the contacts that will be added, in the file's order.
+void ImportPreview::ShowRows(std::size_t added) {
+    const int shown = static_cast<int>(std::min<std::size_t>(added, kPreviewRows));
     table_->setRowCount(shown);
-    for (int r = 0; r < shown; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        table_->setItem(r, 0, new QTableWidgetItem(FromCp1251Start(rows.name(i))));
-        table_->setItem(r, 1, new QTableWidgetItem(FromCp1251Start(rows.phone(i))));
+    int r = 0;
+    for (std::size_t i = 0; i < result_.contacts.size() && r < shown; ++i) {
+        if (there_[i] && !keepDuplicates()) continue;
+        table_->setItem(r, 0, new QTableWidgetItem(FromCp1251Start(result_.contacts.name(i))));
+        table_->setItem(r, 1, new QTableWidgetItem(FromCp1251Start(result_.contacts.phone(i))));
+        ++r;
     }
 }
 

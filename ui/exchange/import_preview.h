@@ -2,12 +2,15 @@
 // they will be added, how many there are, how many rows were skipped and
 // characters replaced, how many are in the database already (left out
 // unless the check box keeps them), and the choosers that put a wrongly
-// guessed encoding or column right. Changing a chooser reads the file again.
+// guessed encoding or column right. Changing a chooser reads the file
+// again, off the window thread behind the progress dialog; its "Отмена"
+// puts the chooser back and leaves the preview as it was.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "database/format/contact_list.h"
 #include "interchange/contact_conversion.h"
@@ -36,11 +39,14 @@ public:
     struct FirstRead {
         interchange::CsvLayout layout;
         interchange::ImportResult result;
+        // Of result.contacts, those the database holds already (see
+        // db::AlreadyThere).
+        std::vector<bool> there;
     };
 
     // `existing`: the database's contacts now, for the duplicates count.
     // Without `first` the preview reads the file itself.
-    ImportPreview(const interchange::ImportSource& source, const QString& fileName,
+    ImportPreview(interchange::ImportSource& source, const QString& fileName,
                   const db::ContactList& existing, QWidget* parent,
                   std::optional<FirstRead> first = std::nullopt);
 
@@ -65,19 +71,35 @@ private:
     void ConnectChoices();
 
     void BuildColumnChoosers();
-    void FillColumnChoosers(interchange::Encoding encoding);
+    void FillColumnChoosers();
     interchange::Encoding ChosenEncoding() const;
     interchange::CsvColumns ChosenColumns() const;
-    void Refresh();
-    void ShowRows(const db::ContactList& rows);
+    // The file read without a progress dialog, for a preview given no
+    // first read.
+    void ReadFirst();
+    // The file read again with the choices made, behind the progress
+    // dialog; `newLayout` when the encoding changed, so that the columns
+    // are guessed again. After "Отмена" the choosers go back to what the
+    // preview shows.
+    void ReadAgain(bool newLayout);
+    void RememberChoices();
+    void RestoreChoices();
+    void Show();
+    void ShowRows(std::size_t added);
     QString ColumnsTaken() const;
 
-    const interchange::ImportSource& source_;
-    std::optional<FirstRead> first_;
+    interchange::ImportSource& source_;
     const db::ContactList& existing_;
     interchange::ImportResult result_;
+    std::vector<bool> there_;
     interchange::CsvLayout layout_;
     bool readable_ = false;
+    QString problem_;  // why the file cannot be read with the choices made
+    QString fileName_;
+    // The choosers' entries the preview shows.
+    int shownEncoding_ = 0;
+    int shownName_ = 0;
+    int shownPhone_ = 0;
 
     QLabel* fileLabel_;
     QComboBox* encodingBox_;

@@ -4,8 +4,10 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QUrl>
@@ -27,6 +29,25 @@ constexpr double kHeadingPoints = 9;
 // A number takes at most this share of its column beside the name; a wider
 // one goes under the name.
 constexpr double kPhoneShare = 0.55;
+
+// Of the print run's progress, laying out takes this share, painting the rest.
+constexpr double kLayoutShare = 0.6;
+// Contacts laid out between two reports of the progress.
+constexpr std::size_t kContactsPerReport = 256;
+
+void Report(const PrintProgress& progress, double done) {
+    if (progress) progress(done);
+}
+
+// A printer's job is given up rather than sent half painted. Not the
+// print preview's: its pages are pictures, and Qt's preview cannot take
+// an abort.
+void AbortPrinting(QPagedPaintDevice& device) {
+    auto* printer = dynamic_cast<QPrinter*>(&device);
+    if (printer && printer->paintEngine() &&
+        printer->paintEngine()->type() != QPaintEngine::Picture)
+        printer->abort();
+}
 
 double MmToPixels(double mm, int resolution) {
     return mm / 25.4 * resolution;
@@ -75,11 +96,20 @@ QFont PrintFontOf(const QFont& tableFont) {
     return font;
 }
 
+// A setter that changes a value makes the copy its own, caches and all;
+// the value is then put back.
+QFont DetachedFont(const QFont& font) {
+    QFont detached = font;
+    detached.setKerning(!font.kerning());
+    detached.setKerning(font.kerning());
+    return detached;
+}
+
 PhoneListLayout::PhoneListLayout(const db::ContactList& contacts, const QFont& tableFont,
-                                 QPagedPaintDevice& device) {
+                                 QPagedPaintDevice& device, const PrintProgress& progress) {
     SetFonts(tableFont);
     SetAreas(device);
-    PlaceAll(contacts, device);
+    PlaceAll(contacts, device, progress);
 }
 
 void PhoneListLayout::SetFonts(const QFont& tableFont) {
@@ -134,12 +164,15 @@ PhoneListLayout::Placed PhoneListLayout::Measure(std::size_t index, const db::Co
     return placed;
 }
 
-void PhoneListLayout::PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device) {
+void PhoneListLayout::PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device,
+                               const PrintProgress& progress) {
     const double entryGap = QFontMetricsF(nameFont_, &device).lineSpacing() * 0.3;
     pages_.emplace_back();
     int column = 0;
     double y = columns_[0].top();
     for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i % kContactsPerReport == 0)
+            Report(progress, static_cast<double>(i) / static_cast<double>(contacts.size()));
         Placed placed = Measure(i, contacts, device);
         const double height = placed.name.united(placed.phone).height();
         // A contact that does not fit below the last one starts the next
@@ -179,15 +212,18 @@ QString PrintedPhone(const QString& phone) {
     return number;
 }
 
-int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
-                   const PhoneListHeading& heading, const QFont& tableFont) {
-    const PhoneListLayout layout(contacts, tableFont, device);
+namespace {
+
+// Every page: its heading, then its contacts where the layout put them;
+// `pageBegins` is told of each page before it is painted.
+void PaintPages(QPainter& painter, QPagedPaintDevice& device, const PhoneListLayout& layout,
+                const db::ContactList& contacts, const PhoneListHeading& heading,
+                const std::function<void(int page)>& pageBegins) {
     const int pages = static_cast<int>(layout.pages().size());
-    QPainter painter;
-    if (!painter.begin(&device)) return 0;
     const QRectF head = layout.headingArea();
     const QString date = heading.date.toString(QStringLiteral("dd.MM.yyyy"));
     for (int p = 0; p < pages; ++p) {
+        pageBegins(p);
         if (p > 0) device.newPage();
         painter.setFont(layout.headingFont());
         const QFontMetricsF headingMetrics(layout.headingFont(), &device);
@@ -223,12 +259,35 @@ int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
             }
         }
     }
+}
+
+}  // namespace
+
+int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
+                   const PhoneListHeading& heading, const QFont& tableFont,
+                   const PrintProgress& progress) {
+    // Laid out before anything is painted: a stop while laying out sends
+    // no page at all.
+    const PhoneListLayout layout(contacts, tableFont, device, [&progress](double done) {
+        Report(progress, done * kLayoutShare);
+    });
+    const int pages = static_cast<int>(layout.pages().size());
+    QPainter painter;
+    if (!painter.begin(&device)) return 0;
+    try {
+        PaintPages(painter, device, layout, contacts, heading, [&](int page) {
+            Report(progress, kLayoutShare + (1 - kLayoutShare) * page / pages);
+        });
+    } catch (...) {
+        AbortPrinting(device);
+        throw;
+    }
     painter.end();
     return pages;
 }
 
 QByteArray PhoneListPdf(const db::ContactList& contacts, const PhoneListHeading& heading,
-                        const QFont& tableFont) {
+                        const QFont& tableFont, const PrintProgress& progress) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -238,7 +297,7 @@ QByteArray PhoneListPdf(const db::ContactList& contacts, const PhoneListHeading&
         writer.setCreator(QStringLiteral("Телефонный справочник"));
         writer.setResolution(600);
         SetPhoneListPage(writer);
-        PrintPhoneList(writer, contacts, heading, tableFont);
+        PrintPhoneList(writer, contacts, heading, tableFont, progress);
     }
     return bytes;
 }

@@ -12,7 +12,11 @@
 // one huge field cannot take a page count or a layout without bound.
 //
 // Drawn on any QPagedPaintDevice: a QPrinter for the print preview, a
-// QPdfWriter for the PDF export, so the two give the same pages.
+// QPdfWriter for the PDF export, so the two give the same pages. Laying
+// out and painting use only what Qt lets a thread of its own use (fonts,
+// text layout, a painter on a printer, a picture or a PDF writer), so both
+// may run off the window thread, given a font that shares nothing with the
+// windows' (DetachedFont).
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +24,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "database/format/contact_list.h"
@@ -27,6 +32,11 @@
 class QPagedPaintDevice;
 
 namespace ui {
+
+// Told how far laying out and painting are, 0 to 1, between contacts and
+// between pages; it may throw to stop them. Pages not yet painted are then
+// not sent, and a printer's job is aborted where its system can.
+using PrintProgress = std::function<void(double done)>;
 
 struct PhoneListHeading {
     QString fileName;  // the database's file name, without its folder
@@ -47,7 +57,7 @@ public:
     };
 
     PhoneListLayout(const db::ContactList& contacts, const QFont& tableFont,
-                    QPagedPaintDevice& device);
+                    QPagedPaintDevice& device, const PrintProgress& progress = {});
 
     const std::vector<Page>& pages() const { return pages_; }
     QRectF headingArea() const { return heading_; }
@@ -64,7 +74,8 @@ private:
     void SetAreas(QPagedPaintDevice& device);
     Placed Measure(std::size_t index, const db::ContactList& contacts,
                    QPagedPaintDevice& device) const;
-    void PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device);
+    void PlaceAll(const db::ContactList& contacts, QPagedPaintDevice& device,
+                  const PrintProgress& progress);
 
     std::vector<Page> pages_;
     QRectF heading_;
@@ -80,14 +91,20 @@ void SetPhoneListPage(QPagedPaintDevice& device);
 // its pixel height on screen (at 96 dots per inch) taken as points.
 QFont PrintFontOf(const QFont& tableFont);
 
+// The same font with nothing shared with `font`, for a thread of its own:
+// the copies of one font share the caches the window thread fills as it
+// paints.
+QFont DetachedFont(const QFont& font);
+
 // Paints every page; returns the number of pages (at least one, which for
 // an empty list carries only its heading).
 int PrintPhoneList(QPagedPaintDevice& device, const db::ContactList& contacts,
-                   const PhoneListHeading& heading, const QFont& tableFont);
+                   const PhoneListHeading& heading, const QFont& tableFont,
+                   const PrintProgress& progress = {});
 
 // The same pages as a PDF file's bytes, made without a dialog.
 QByteArray PhoneListPdf(const db::ContactList& contacts, const PhoneListHeading& heading,
-                        const QFont& tableFont);
+                        const QFont& tableFont, const PrintProgress& progress = {});
 
 // "стр. 2 из 5"
 QString PageNumberText(int page, int pages);
