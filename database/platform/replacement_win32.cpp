@@ -26,10 +26,13 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
 // The refusals of ReplaceFileW after which both files still have their own
 // names and the old one may still be written where it stands: no right to
 // remove it (5), or another program holding it open without letting it be
-// removed (32, 1175).
+// removed (32, 1175), which passes once it closes the file.
 bool ReplaceRefused(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return error == ERROR_ACCESS_DENIED;
+}
+
+bool ReplaceBusy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 // The files (not folders) in `folder` whose names begin with `start`.
@@ -213,6 +216,7 @@ Placing PutInPlace(std::string& newPath, bool& removable, const std::string& tar
     }
     // Both files kept their names, and the old one may still be written
     // where it stands.
+    if (ReplaceBusy(error)) return Placing::Busy;
     if (ReplaceRefused(error)) return Placing::Refused;
     throw IoError(static_cast<int>(error));
 }

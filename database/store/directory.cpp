@@ -99,7 +99,7 @@ ChangeResult Directory::ReadChangeReplace(Change change) {
     // Kept for undo only once it is in the file.
     ChangeHistory::Entry entry = DescribeChange(mark, held);
     try {
-        ReplaceContents(path, contacts_, &held);
+        ReplaceContents(path, contacts_, &held, shareLock.exclusion());
     } catch (...) {
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.
