@@ -110,9 +110,30 @@ File OpenForAppending(const std::string& path);
 //
 // A lock call that says the file system has no locks counts as a lock
 // taken: the program then works without them.
+//
+// A file server that keeps the name of an open file (SMB) refuses the
+// rename over the held file, and the rewrite in place that would follow is
+// seen half done by a reader on another workstation, which has no part in
+// this machine's locks and journals. Where the share lock beside the
+// database (share_lock.h) keeps every other writer out, `exclusion` says
+// so, and the held file (`held` or the replacement's own) is closed just
+// before the rename instead: the new file takes the old one's place whole.
+// A rename still refused because the file is open (a reader, a client
+// that closes on the server a moment late) is tried again as a held
+// database's opening is (sharing_retry.h), and then reported as code 32,
+// the database left as it was; the held file is opened again then, so the
+// caller may read it as before. After the rename `held` stays closed: the
+// file it named is gone. Any other refusal opens it again and rewrites in
+// place as above.
+enum class Exclusion {
+    Handle,     // the held file alone keeps other writers out
+    ShareLock,  // the share lock does too: the file may be closed to rename
+};
+
 class Replacement {
 public:
-    explicit Replacement(const std::string& path, File* held = nullptr);
+    explicit Replacement(const std::string& path, File* held = nullptr,
+                         Exclusion exclusion = Exclusion::Handle);
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;

@@ -127,14 +127,29 @@ LockResult TryLock(int fd, bool exclusive) {
 // on the old one keeps nobody out. Then settles the file's journal: a
 // reader that finds one to put back does so under the exclusive lock, and
 // reports 32 when another copy holds the file.
+// Through the smbnetfs client of a Samba share, an opening on one
+// workstation while another renames a new file over the database now and
+// then finds no file (ENOENT) for some milliseconds: in the file server
+// test 23 to 41 of about 1 200 readings did, the longest for 7 ms. On such
+// a folder that is tried again for a little while before it counts.
+namespace {
+bool MissedForAMoment(int error, const std::string& path, int attempt) {
+    constexpr int kTries = 20;
+    if (error != ENOENT || attempt >= kTries || !InNetworkFolder(path)) return false;
+    ::usleep(5000);
+    return true;
+}
+}  // namespace
+
 File OpenLocked(const std::string& path, bool exclusive) {
     CheckPath(path);
     const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const int fd = Calls().open(path.c_str(), flags, 0);
         if (fd < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno, path);
+            const int error = errno;
+            if (error == EINTR || MissedForAMoment(error, path, attempt)) continue;
+            ThrowErrno(error, path);
         }
         File file(fd);
         struct stat opened;

@@ -91,6 +91,10 @@ bool ResolveTarget(std::string& path, struct stat& status);
 // Makes names made or removed in the folder survive a crash, best effort.
 void SyncFolder(const std::string& folder) noexcept;
 
+// Whether the folder of `path` is on a network or FUSE file system, whose
+// locks may not reach other clients (share_lock_posix.cpp).
+bool InNetworkFolder(const std::string& path);
+
 }  // namespace posix
 
 }  // namespace db::platform

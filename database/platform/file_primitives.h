@@ -125,6 +125,10 @@ enum class Placing {
     // Both files keep their names, and the target may still be rewritten
     // where it stands.
     Refused,
+    // As Refused, for a reason that passes: the target is open, here or
+    // through another client of a file server that keeps the name of an
+    // open file (SMB). Worth trying again once it is closed.
+    Busy,
 };
 // Puts the new file at `newPath`, whole, synced and closed, in the place
 // of `target` (`existed`: there is a file there, which it takes over from).

@@ -16,6 +16,7 @@
 #include "database/platform/file_primitives.h"
 #include "database/platform/in_place_rewrite.h"
 #include "database/platform/io_error.h"
+#include "database/platform/sharing_retry.h"
 
 namespace db::platform {
 
@@ -71,6 +72,8 @@ struct Replacement::State {
     void Commit();
     void CommitInPlace();
     void RewriteInPlaceFromNewFile();
+    Placing PutInPlaceClosed();
+    void Reopen();
 
     std::string target_;
     std::string folder_;
@@ -86,9 +89,12 @@ struct Replacement::State {
     std::uint64_t written_ = 0;
     std::string buffer_;
     std::unique_ptr<InPlaceRewrite> inPlace_;
+    Exclusion exclusion_ = Exclusion::Handle;
 };
 
-Replacement::Replacement(const std::string& path, File* held) : state_(std::make_unique<State>()) {
+Replacement::Replacement(const std::string& path, File* held, Exclusion exclusion)
+    : state_(std::make_unique<State>()) {
+    state_->exclusion_ = exclusion;
     state_->Open(path, held);
 }
 
@@ -242,6 +248,38 @@ void Replacement::State::RewriteInPlaceFromNewFile() {
     CommitInPlace();
 }
 
+// The share lock keeps the other writers out, so the held file may go for
+// the moment of the rename, which the server refuses over an open file.
+// Readers and a client's late close on the server are waited out as a held
+// database is; should they last, the change gives 32 and the database is
+// as it was. Another refusal is rewritten in place under the file opened
+// again.
+Placing Replacement::State::PutInPlaceClosed() {
+    { File old = std::move(*locked_); }
+    Placing placed = Placing::Busy;
+    try {
+        OpenRidingOutSharing([&] {
+            placed = PutInPlace(newFile_, created_, target_, existed_, kept_);
+            if (placed == Placing::Busy) throw IoError(kSharingViolation);
+            return File();
+        });
+    } catch (...) {
+        try {
+            Reopen();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (placed == Placing::Refused) Reopen();
+    return placed;
+}
+
+// The target as it was held: nobody but this writer (through the share
+// lock) has changed it since.
+void Replacement::State::Reopen() {
+    *locked_ = OpenForAppending(target_);
+}
+
 void Replacement::State::Commit() {
     Flush();
     if (inPlace_ != nullptr) {
@@ -250,7 +288,10 @@ void Replacement::State::Commit() {
     }
     output_.Sync();
     output_.Close();
-    if (PutInPlace(newFile_, created_, target_, existed_, kept_) == Placing::Refused) {
+    const Placing placed = exclusion_ == Exclusion::ShareLock && existed_
+                               ? PutInPlaceClosed()
+                               : PutInPlace(newFile_, created_, target_, existed_, kept_);
+    if (placed != Placing::Placed) {
         RewriteInPlaceFromNewFile();
         return;
     }

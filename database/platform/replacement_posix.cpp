@@ -24,11 +24,18 @@ using namespace posix;
 namespace {
 
 // The refusals of a rename over a file that may still be written where it
-// stands: another user's file in a sticky folder (EPERM), a file that is a
-// mount point of its own (EBUSY), a name on another file system (EXDEV), a
-// folder that may no longer be written (EACCES).
+// stands: another user's file in a sticky folder (EPERM), a name on another
+// file system (EXDEV), a folder that may no longer be written (EACCES).
 bool RenameRefused(int error) {
-    return error == EPERM || error == EBUSY || error == EXDEV || error == EACCES;
+    return error == EPERM || error == EXDEV || error == EACCES;
+}
+
+// The rename over a file that is open: a file that is a mount point of its
+// own gives EBUSY too, for good, which the caller tells by trying again.
+// Through smbnetfs the server's refusal reads EBUSY where this client has
+// the file open and EEXIST where another client has.
+bool RenameBusy(int error) {
+    return error == EBUSY || error == EEXIST;
 }
 
 }  // namespace
@@ -193,6 +200,7 @@ Placing PutInPlace(std::string& newPath, bool&, const std::string& target, bool 
                    const KeptProperties&) {
     if (Calls().rename(newPath.c_str(), target.c_str()) == 0) return Placing::Placed;
     const int error = errno;
+    if (existed && RenameBusy(error)) return Placing::Busy;
     if (!existed || !RenameRefused(error)) ThrowErrno(error, target);
     // The file may be written but not replaced.
     return Placing::Refused;

@@ -19,6 +19,14 @@ using namespace win32;
 
 namespace {
 
+// Wine over the smbnetfs client of a Samba share refuses every rename with
+// ERROR_LOCK_VIOLATION, even of a closed file to a name not taken (Wine
+// renames through a handle of its own, which the server does not let go
+// of): there the file is rewritten where it stands.
+bool NoRenames(DWORD error) {
+    return error == ERROR_LOCK_VIOLATION;
+}
+
 // The attributes a replaced file keeps; the rest belong to the file system.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -26,10 +34,13 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
 // The refusals of ReplaceFileW after which both files still have their own
 // names and the old one may still be written where it stands: no right to
 // remove it (5), or another program holding it open without letting it be
-// removed (32, 1175).
+// removed (32, 1175), which passes once it closes the file.
 bool ReplaceRefused(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return error == ERROR_ACCESS_DENIED || NoRenames(error);
+}
+
+bool ReplaceBusy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 // The files (not folders) in `folder` whose names begin with `start`.
@@ -195,8 +206,11 @@ Placing PutInPlace(std::string& newPath, bool& removable, const std::string& tar
     std::string whole = newPath;
     whole.replace(whole.size() - kTemporaryEnd.size(), kTemporaryEnd.size(), kCompleteEnd);
     const std::wstring wideWhole = WidePath(whole);
-    if (!Calls().moveFile(wideNew.c_str(), wideWhole.c_str(), MOVEFILE_WRITE_THROUGH))
-        ThrowLastError();
+    if (!Calls().moveFile(wideNew.c_str(), wideWhole.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        if (NoRenames(error)) return Placing::Refused;
+        throw IoError(static_cast<int>(error));
+    }
     newPath = whole;
     wideNew = wideWhole;
     if (Calls().replaceFile(wideTarget.c_str(), wideNew.c_str(), nullptr, 0, nullptr, nullptr))
@@ -213,6 +227,7 @@ Placing PutInPlace(std::string& newPath, bool& removable, const std::string& tar
     }
     // Both files kept their names, and the old one may still be written
     // where it stands.
+    if (ReplaceBusy(error)) return Placing::Busy;
     if (ReplaceRefused(error)) return Placing::Refused;
     throw IoError(static_cast<int>(error));
 }

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <string>
 
+#include "database/platform/file_platform.h"
+
 namespace db::platform {
 
 class ShareLock {
@@ -46,6 +48,8 @@ public:
     ShareLock& operator=(const ShareLock&) = delete;
 
     bool held() const { return !lockPath_.empty(); }
+    // What keeps other writers out of a replacement under this lock.
+    Exclusion exclusion() const { return held() ? Exclusion::ShareLock : Exclusion::Handle; }
     // The lock folder's name for the database at `path`.
     static std::string LockPathOf(const std::string& path);
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "database/platform/file_posix.h"
 #include "database/platform/io_error.h"
 #include "database/platform/share_lock.h"
 #include "database/platform/sharing_retry.h"
@@ -50,6 +51,14 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+}  // namespace
+
+bool posix::InNetworkFolder(const std::string& path) {
+    return IsNetworkFolder(FolderOf(path));
+}
+
+namespace {
 
 std::string HostName() {
     char name[256] = {};

@@ -36,11 +36,15 @@ void WriteContacts(platform::Replacement& replacement, const ContactList& contac
 
 }  // namespace
 
-void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held) {
-    // A caller that holds the file has its lock file already.
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held,
+                     platform::Exclusion exclusion) {
+    // A caller that holds the file has its share lock already.
     std::optional<platform::ShareLock> shareLock;
-    if (held == nullptr) shareLock.emplace(path);
-    platform::Replacement replacement(path, held);
+    if (held == nullptr) {
+        shareLock.emplace(path);
+        exclusion = shareLock->exclusion();
+    }
+    platform::Replacement replacement(path, held, exclusion);
     WriteContacts(replacement, contacts);
     replacement.Commit();
 }

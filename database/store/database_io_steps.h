@@ -38,7 +38,9 @@ protected:
 bool ReadContactsInto(platform::File& file, ContactList& contacts, FormWatch& watch);
 
 // Replaces the file's content with the contacts in the written form (CR LF
-// after every field). `held` as for platform::Replacement.
-void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held);
+// after every field). `held` and `exclusion` as for platform::Replacement;
+// without `held` the share lock is taken here, and `exclusion` follows it.
+void ReplaceContents(const std::string& path, const ContactList& contacts, platform::File* held,
+                     platform::Exclusion exclusion = platform::Exclusion::Handle);
 
 }  // namespace db

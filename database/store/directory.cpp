@@ -112,7 +112,7 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
     if (place.steps && place.steps->progress) place.steps->progress(0.8);
     if (place.steps && place.steps->replacing) place.steps->replacing();
     try {
-        ReplaceContents(path, place.list, &held);
+        ReplaceContents(path, place.list, &held, shareLock.exclusion());
     } catch (...) {
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.

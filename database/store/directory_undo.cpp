@@ -61,7 +61,7 @@ ChangeResult Directory::TakeStep(bool undo) {
     ByteBuffer content;
     ReadWholeFile(held, content);
     const auto write = [&](std::string_view written) {
-        platform::Replacement replacement(path, &held);
+        platform::Replacement replacement(path, &held, shareLock.exclusion());
         replacement.Write(written);
         replacement.Commit();
     };

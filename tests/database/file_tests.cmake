@@ -36,6 +36,7 @@ else()
     refused_rename_test.cpp
     left_files_test.cpp
     share_lock_test.cpp
+    share_rename_test.cpp
   )
 endif()
 target_link_libraries(database_file_tests PRIVATE phonebook_database_support GTest::gtest_main)

@@ -200,8 +200,9 @@ std::uint64_t FileNumberOf(const std::string& path) {
 TEST(Win32Files, ARefusedReplacementRewritesTheFileInPlace) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    for (const DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION},
-                              DWORD{ERROR_UNABLE_TO_REMOVE_REPLACED}}) {
+    for (const DWORD error :
+         {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION},
+          DWORD{ERROR_UNABLE_TO_REMOVE_REPLACED}, DWORD{ERROR_LOCK_VIOLATION}}) {
         SCOPED_TRACE(error);
         WriteBytes(path, "C\r\n3\r\nB\r\n2\r\nA\r\n1\r\n");
         const std::uint64_t before = FileNumberOf(path);
@@ -217,6 +218,30 @@ TEST(Win32Files, ARefusedReplacementRewritesTheFileInPlace) {
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"}) << "no new file is left";
         EXPECT_EQ(StateFolderEntries(), std::vector<std::string>()) << "no journal is left";
     }
+}
+
+// Wine over a Samba share's FUSE client refuses every rename with 33, the
+// new file's own first one too: the old file is rewritten where it stands.
+TEST(Win32Files, AShareWithoutRenamesRewritesTheFileInPlace) {
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, "C\r\n3\r\nB\r\n2\r\nA\r\n1\r\n");
+    const std::uint64_t before = FileNumberOf(path);
+    {
+        FailingCall failing;
+        FailingCall::Error() = ERROR_LOCK_VIOLATION;
+        db::platform::Calls().moveFile = [](LPCWSTR, LPCWSTR, DWORD) {
+            return FailingCall::Fail();
+        };
+        db::platform::Calls().replaceFile = [](LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+            return FailingCall::Fail();
+        };
+        db::SortDatabaseFile(Bound(path));
+    }
+    EXPECT_EQ(ReadBytes(path), "A\r\n1\r\nB\r\n2\r\nC\r\n3\r\n");
+    EXPECT_EQ(FileNumberOf(path), before) << "the same file";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"db.dat"}) << "no new file is left";
+    EXPECT_EQ(StateFolderEntries(), std::vector<std::string>()) << "no journal is left";
 }
 
 // Where no new file may be made beside the old one, the old one is

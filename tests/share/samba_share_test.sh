@@ -5,10 +5,12 @@
 # Against the database on the share it
 #   - shows what the share gives for locks, exclusive creates, renames, fsync;
 #   - runs writers at once through both mounts, each adding and deleting its
-#     own contacts: none may be lost or doubled;
+#     own contacts: none may be lost or doubled; meanwhile a reader through
+#     the second mount reads the database over and over and must never find
+#     a change half done;
 #   - kills a writer at random moments through one mount and checks that the
 #     database holds the contacts before or after the operation that was
-#     under way, as the next opening on that workstation finds it.
+#     under way, as both workstations find it.
 # Bounded in count and time; everything it started ends with it.
 #   tests/share/samba_share_test.sh BUILD_DIR    (BUILD_DIR/tests/share/share_writer)
 set -euo pipefail
@@ -101,8 +103,10 @@ echo "== what the share gives (Samba $(smbd -V | cut -d' ' -f2), smbnetfs client
 
 "$writer" probe "$one"/probe.dat "$two"/probe.dat
 
-echo "== $writers writers at once, $contacts contacts each == ($(( $(date +%s) - start )) s)"
+echo "== $writers writers at once, $contacts contacts each, a reader on the second client == ($(( $(date +%s) - start )) s)"
 : > "$one"/office.dat
+"$writer" watch "$two"/office.dat "$writers" "$contacts" "$work"/stop-reading &
+reader=$!
 pids=()
 for w in $(seq "$writers"); do
     mount=$one
@@ -112,6 +116,9 @@ for w in $(seq "$writers"); do
 done
 failed=0
 for p in "${pids[@]}"; do wait "$p" || failed=1; done
+touch "$work"/stop-reading
+torn_reads=0
+wait "$reader" || torn_reads=1
 (( failed == 0 )) || { echo "FAILED: a writer stopped with an error"; exit 1; }
 lost_writers=0
 "$writer" expect "$two"/office.dat "$writers" "$contacts" || lost_writers=1
@@ -128,9 +135,8 @@ while (( rounds < kills && $(date +%s) < deadline )); do
     wait $p 2> /dev/null || true
     if grep -q . "$work"/crash.err; then cat "$work"/crash.err; echo "FAILED: the writer stopped with an error"; exit 1; fi
     done_ops=$(tail -n 1 "$work"/done); done_ops=${done_ops:-$(( next - 1 ))}
-    # Another workstation sees no journal of this one: where the writer was
-    # rewriting in place, it finds the torn file until this workstation
-    # opens the database again (counted, as the README says, not failed).
+    # The other workstation sees no journal of this one: it must find the
+    # old or the new file as it stands, which the rename gives.
     set +e
     "$writer" check "$two"/crash.dat "$done_ops" > /dev/null
     (( $? == 2 )) && seen_torn=$(( seen_torn + 1 ))
@@ -145,5 +151,5 @@ while (( rounds < kills && $(date +%s) < deadline )); do
 done
 echo "kills $rounds, operations done $(( next - 1 )), torn $torn; torn as the other client saw it before this one opened it again: $seen_torn"
 
-echo "samba share test: writers $writers, contacts $contacts each, kills $rounds, lost $(( lost_writers + torn > 0 ? 1 : 0 )) ($(( $(date +%s) - start )) s)"
-(( lost_writers == 0 && torn == 0 ))
+echo "samba share test: writers $writers, contacts $contacts each, kills $rounds, lost $(( lost_writers + torn > 0 ? 1 : 0 )), torn reads $(( torn_reads + seen_torn )) ($(( $(date +%s) - start )) s)"
+(( lost_writers == 0 && torn == 0 && torn_reads == 0 && seen_torn == 0 ))

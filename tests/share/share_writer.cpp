@@ -13,6 +13,10 @@
 //   share_writer expect PATH WRITERS COUNT   counts the contacts of the
 //       add-delete writers (started on an empty database) lost and
 //       doubled; exit 0 when both are 0.
+//   share_writer watch PATH WRITERS COUNT STOP   reads the database of the
+//       add-delete writers again and again until the file STOP is there,
+//       as a reader on another workstation would; counts the reads that
+//       were not a whole file of one moment; exit 0 when there were none.
 //   share_writer probe FILE1 FILE2   one file seen through two clients: what
 //       the share gives for locks, exclusive creates, renames and fsync.
 #include <fcntl.h>
@@ -27,9 +31,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
 #include "database/store/database_file.h"
 #include "database/store/database_io.h"
@@ -130,6 +138,97 @@ int Expect(const std::string& path, long writers, long count) {
     std::printf("contacts %zu, lost %ld, doubled %ld, deleted yet there %ld\n", read.size(), lost,
                 doubled, deletedBack);
     return lost == 0 && doubled == 0 && deletedBack == 0 ? 0 : 1;
+}
+
+// The writer and number of an add-delete writer's contact, both fields
+// checked; false for anything else.
+bool OwnNumbers(std::string_view name, std::string_view phone, long writers, long count,
+                long& writer, long& k) {
+    const std::size_t last = name.rfind('-');
+    const std::size_t middle = last == std::string_view::npos ? last : name.rfind('-', last - 1);
+    if (middle == std::string_view::npos) return false;
+    writer = std::atol(std::string(name.substr(middle + 1, last - middle - 1)).c_str());
+    k = std::atol(std::string(name.substr(last + 1)).c_str());
+    if (writer < 1 || writer > writers || k < 1 || k > count) return false;
+    const Contact own = Own(writer, k);
+    return name == own.name && phone == own.phone;
+}
+
+// Whether a writer's contacts are those of one moment of its run: the even
+// ones up to some point, and after it the odd one just added, or that and
+// the even one added before the odd one is deleted again.
+bool OneMoment(const std::set<long>& ks) {
+    if (ks.empty()) return true;
+    const long top = *ks.rbegin();
+    std::set<long> expected;
+    for (long k = 2; k < top; k += 2) expected.insert(k);
+    expected.insert(top);
+    if (ks == expected) return true;
+    if (top % 2 != 0) return false;
+    expected.insert(top - 1);
+    return ks == expected;
+}
+
+// Whether the bytes are a whole database of the add-delete writers: every
+// field ended by CR LF, each pair of lines a contact of one of them, none
+// twice, and each writer's contacts those of one moment.
+bool WholeFile(std::string_view bytes, long writers, long count) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        if (end == std::string_view::npos) return false;
+        const std::string_view line = bytes.substr(0, end);
+        if (line.find_first_of("\r\n") != std::string_view::npos) return false;
+        lines.push_back(line);
+        bytes.remove_prefix(end + 2);
+    }
+    if (lines.size() % 2 != 0) return false;
+    std::map<long, std::set<long>> seen;
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        long writer = 0, k = 0;
+        if (!OwnNumbers(lines[i], lines[i + 1], writers, count, writer, k)) return false;
+        if (!seen[writer].insert(k).second) return false;
+    }
+    for (const auto& [writer, ks] : seen)
+        if (!OneMoment(ks)) return false;
+    return true;
+}
+
+// A reading that fails (the file not found, or the client's I/O error that
+// smbnetfs gives now and then while another workstation renames a new file
+// over the database) is counted apart: it shows the user an error, not a
+// wrong list.
+int Watch(const std::string& path, long writers, long count, const std::string& stop) {
+    long reads = 0, torn = 0, held = 0, failed = 0;
+    std::string bytes;
+    char chunk[1 << 16];
+    while (::access(stop.c_str(), F_OK) != 0) {
+        // Several readings a second, as no user would, and not so many
+        // that the writers' server is kept busy by them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        bytes.clear();
+        try {
+            db::platform::File file = db::platform::OpenForReading(path);
+            for (std::uint64_t at = 0;;) {
+                const std::size_t n = file.ReadAt(at, chunk, sizeof chunk);
+                if (n == 0) break;
+                bytes.append(chunk, n);
+                at += n;
+            }
+            file.Close();
+        } catch (const db::IoError& error) {
+            ++(error.code() == db::kSharingViolation ? held : failed);
+            if (error.code() != db::kSharingViolation && failed <= 3)
+                std::printf("reader: after read %ld: %s\n", reads, error.what());
+            continue;
+        }
+        ++reads;
+        if (!WholeFile(bytes, writers, count) && ++torn <= 3)
+            std::printf("reader: read %ld is no whole file (%zu bytes)\n", reads, bytes.size());
+    }
+    std::printf("reader: reads %ld, torn %ld, failed %ld, held by a writer %ld\n", reads, torn,
+                failed, held);
+    return torn == 0 ? 0 : 1;
 }
 
 const char* Outcome(int result) {
@@ -242,11 +341,14 @@ int main(int argc, char** argv) {
         if (mode == "check" && argc == 4) return Check(argv[2], std::atol(argv[3]));
         if (mode == "expect" && argc == 5)
             return Expect(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+        if (mode == "watch" && argc == 6)
+            return Watch(argv[2], std::atol(argv[3]), std::atol(argv[4]), argv[5]);
         if (mode == "probe" && argc == 4) return Probe(argv[2], argv[3]);
     } catch (const db::IoError& error) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
         return 3;
     }
-    std::fprintf(stderr, "usage: share_writer add-delete|crash|check|expect|probe ...\n");
+    std::fprintf(stderr,
+                 "usage: share_writer add-delete|crash|base|check|expect|watch|probe ...\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 // result or an open editor nothing changes at all, and the window's own
 // changes give no note.
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdio>
@@ -55,6 +56,27 @@ TEST_F(ChangeNoteTest, AnotherCopysChangeIsNotedOverTheWholeListAndListedOnTheCl
     ExpectRows(Changed(), 5);
     EXPECT_FALSE(note->isVisible());
     EXPECT_EQ(Errors(), std::vector<QString>());
+}
+
+// Where no file watcher tells (a network share seldom does), the look of
+// every second while the window is active finds the change alone.
+TEST_F(ChangeNoteTest, WithoutAWatcherTheLookOfEverySecondFindsTheChange) {
+    const QString path = UseDatabase(Example());
+    Start();
+    QApplication::setActiveWindow(&Form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    ui::ChangeNote* note = Note(*this);
+    auto* watcher = note->findChild<QFileSystemWatcher*>(QStringLiteral("ChangeNoteWatcher"));
+    ASSERT_NE(watcher, nullptr);
+    watcher->blockSignals(true);
+    QElapsedTimer clock;
+    clock.start();
+    WriteFile(path, DatabaseBytes(Changed()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, kWithinMs))
+        << "no note within 5 s";
+    std::printf("without the watcher the note came %lld ms after the other copy's change\n",
+                static_cast<long long>(clock.elapsed()));
+    ExpectRows(Example(), 4);
 }
 
 TEST_F(ChangeNoteTest, NothingChangesUnderASearchResultOrAnOpenEditor) {

@@ -35,6 +35,7 @@ ChangeNote::ChangeNote(QWidget* over, QWidget* parent, std::function<std::string
         hide();
         emit RefreshClicked();
     });
+    watcher_.setObjectName(QStringLiteral("ChangeNoteWatcher"));
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Look(); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Look(); });
     timer_.setInterval(kLookEveryMs);

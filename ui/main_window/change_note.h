@@ -60,7 +60,9 @@ private:
     QWidget* over_;
     std::function<std::string()> path_;
     std::function<bool()> editing_;
-    QFileSystemWatcher watcher_;
+    // A child named "ChangeNoteWatcher", so that a test can silence it and
+    // see the look of every second alone, as on a share that tells nothing.
+    QFileSystemWatcher watcher_{this};
     QTimer timer_;
     QLabel* text_;
     QPushButton* refresh_;
