@@ -314,7 +314,8 @@ TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
                     for (std::size_t i = 0; i < list->size(); ++i) {
                         const std::string_view f =
                             field == SearchField::Name ? list->name(i) : list->phone(i);
-                        if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+                        if (ContainsByDefinition(f, text, caseFree))
+                            expected.push_back(static_cast<ContactIndex>(i));
                     }
                     ASSERT_FALSE(r.showAll);
                     ASSERT_EQ(r.matches, expected)
