@@ -106,7 +106,7 @@ struct SameWorkFloor::State {
     };
     std::unique_ptr<char[], Free> bytes;
     std::size_t capacity = 0;
-    std::vector<std::size_t> found;
+    std::vector<db::ContactIndex> found;
 
     bool RestMatches(const unsigned char* q) const {
         for (std::size_t k = 2; k < text.size(); ++k)
@@ -144,7 +144,7 @@ struct SameWorkFloor::State {
                 const std::size_t line =                                                         \
                     lines + static_cast<std::size_t>(__builtin_popcountll(b.lf & (below >> 1))); \
                 if ((line & 1) == parity && RestMatches(u + from + k)) {                         \
-                    found.push_back(line / 2);                                                   \
+                    found.push_back(static_cast<db::ContactIndex>(line / 2));                    \
                     const std::uint64_t later = b.lf & ~below;                                   \
                     if (later == 0) {                                                            \
                         skip = true;                                                             \
@@ -212,7 +212,7 @@ const char* SameWorkFloor::Width() const {
     }
 }
 
-const std::vector<std::size_t>& SameWorkFloor::Search(const std::string& path) {
+const std::vector<db::ContactIndex>& SameWorkFloor::Search(const std::string& path) {
     State& s = *state_;
     s.found.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/format/contact_index.h"
+
 namespace bench {
 
 class SameWorkFloor {
@@ -24,7 +26,7 @@ public:
 
     // The contacts whose field holds the text; empty when the file is not in
     // the written form (the product then parses it, which no floor covers).
-    const std::vector<std::size_t>& Search(const std::string& path);
+    const std::vector<db::ContactIndex>& Search(const std::string& path);
     // The vectors used: "AVX-512", "AVX2" or "SSE2".
     const char* Width() const;
 

@@ -167,7 +167,7 @@ void CheckSearchWhileReading(std::string_view bytes, bool writtenForm,
     if (wanted.showAll) return;
     for (Width width : {Width::Scalar, Width::Sse2, Width::Avx2, Width::Avx512}) {
         if (!db::scan::Runs(width)) continue;
-        std::vector<std::size_t> found;
+        std::vector<db::ContactIndex> found;
         db::LineSearch search(wanted.text, wanted.caseFree, field, found,
                               db::scan::KernelsOf(width));
         for (std::size_t end = step; end < bytes.size(); end += step)
@@ -228,7 +228,8 @@ void CheckSearches(std::string_view bytes, std::string_view written, const db::C
             }
         }
         for (const std::string& phone : boxes) {
-            const std::vector<std::size_t> byLines = db::ExactSearch(LinesOf(written), box, phone);
+            const std::vector<db::ContactIndex> byLines =
+                db::ExactSearch(LinesOf(written), box, phone);
             if (byLines != db::ExactSearch(parsed, box, phone) ||
                 byLines != db::ExactSearch(scattered, box, phone))
                 Fail("the exact search over the lines differs from that over records");

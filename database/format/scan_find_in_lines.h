@@ -45,7 +45,7 @@ inline bool RestMatches(const unsigned char* q, const LineNeedle& n) {
 // ones up to their first LF.
 #define PHONEBOOK_FIND_IN_LINES(NAME, TARGET, MASKS, POPCOUNT)                                   \
     TARGET void NAME(const char* data, std::size_t to, const LineNeedle& needle, LineScan& scan, \
-                     std::vector<std::size_t>& found) {                                          \
+                     std::vector<ContactIndex>& found) {                                         \
         const auto* u = reinterpret_cast<const unsigned char*>(data);                            \
         const std::size_t reach = needle.size;                                                   \
         std::size_t from = scan.from, lines = scan.lines;                                        \
@@ -69,7 +69,7 @@ inline bool RestMatches(const unsigned char* q, const LineNeedle& n) {
                 const std::uint64_t below = (std::uint64_t{2} << k) - 1;                         \
                 const std::size_t line = lines + POPCOUNT(b.lf & (below >> 1));                  \
                 if ((line & 1) == needle.parity && RestMatches(u + from + k, needle)) {          \
-                    found.push_back(line / 2);                                                   \
+                    found.push_back(static_cast<ContactIndex>(line / 2));                        \
                     const std::uint64_t later = b.lf & ~below;                                   \
                     if (later == 0) {                                                            \
                         skip = true;                                                             \

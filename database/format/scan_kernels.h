@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/format/contact_index.h"
+
 namespace db::scan {
 
 // A text looked for in the fields of one kind of a file in the written form
@@ -56,7 +58,7 @@ struct Kernels {
     // each contact whose field holds the text, once, passing over the rest
     // of its line. Stops at a block that breaks the form (scan.ok false).
     void (*findInLines)(const char* data, std::size_t to, const LineNeedle& needle, LineScan& scan,
-                        std::vector<std::size_t>& found);
+                        std::vector<ContactIndex>& found);
 };
 
 // Whether this processor (and its system) runs the kernels of `width`.

@@ -103,7 +103,7 @@ public:
     // pass over all those bytes finds the candidate starts with no branch
     // per field, and only a candidate is placed in its contact.
     void ScanInByteOrder(const ContactList& contacts, SearchField field,
-                         std::vector<std::size_t>& found) const {
+                         std::vector<ContactIndex>& found) const {
         const std::size_t n = contacts.size();
         if (n == 0) return;
         // Room for every contact at once: a broad result would otherwise be
@@ -154,7 +154,7 @@ public:
                     field == SearchField::Name ? contacts.name(i).size() : contacts.phone(i).size();
                 if (q >= start && q + m <= start + size && RestMatches(bytes + q)) {
                     // Listed once: go on with the next contact.
-                    found.push_back(i);
+                    found.push_back(static_cast<ContactIndex>(i));
                     pos = end(i);
                     ++i;
                     matched = true;
@@ -318,15 +318,15 @@ private:
 };
 
 template <class Match>
-std::vector<std::size_t> Scan(const ContactList& contacts, SearchField field, Match match) {
-    std::vector<std::size_t> found;
+std::vector<ContactIndex> Scan(const ContactList& contacts, SearchField field, Match match) {
+    std::vector<ContactIndex> found;
     const std::size_t n = contacts.size();
     if (field == SearchField::Name) {
         for (std::size_t i = 0; i < n; ++i)
-            if (match(contacts.name(i))) found.push_back(i);
+            if (match(contacts.name(i))) found.push_back(static_cast<ContactIndex>(i));
     } else {
         for (std::size_t i = 0; i < n; ++i)
-            if (match(contacts.phone(i))) found.push_back(i);
+            if (match(contacts.phone(i))) found.push_back(static_cast<ContactIndex>(i));
     }
     return found;
 }
@@ -342,9 +342,9 @@ using written::HoldsLineBytes;
 // The contacts of a list in the written form, not indexed, whose name is
 // `name` or whose phone is `phone`: the lines that are the text followed by
 // CR LF, names on even lines and phones on odd ones, found in one pass.
-std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_view name,
-                                    std::string_view phone) {
-    std::vector<std::size_t> found;
+std::vector<ContactIndex> EqualLines(const ContactList& contacts, std::string_view name,
+                                     std::string_view phone) {
+    std::vector<ContactIndex> found;
     const std::string_view bytes = contacts.Bytes();
     // Every line but the first is looked for with the LF before it, so that
     // only line starts are candidates.
@@ -366,7 +366,8 @@ std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_vie
         const std::size_t line = lfsBefore + 1;
         if (line % 2 != which) return;
         // Ascending: a contact found by name and phone is listed once.
-        if (found.empty() || found.back() != line / 2) found.push_back(line / 2);
+        const auto contact = static_cast<ContactIndex>(line / 2);
+        if (found.empty() || found.back() != contact) found.push_back(contact);
     };
     if (byName && byPhone)
         Matcher::ScanLines<2, true>(bytes, {&names, &phones}, onHit);
@@ -381,16 +382,17 @@ std::vector<std::size_t> EqualLines(const ContactList& contacts, std::string_vie
 
 }  // namespace
 
-std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_view name,
-                                     std::string_view phone) {
+std::vector<ContactIndex> ExactSearch(const ContactList& contacts, std::string_view name,
+                                      std::string_view phone) {
 #if defined(__SSE2__)
     if (contacts.layout() == ContactList::Layout::Lines) {
         return EqualLines(contacts, name, phone);
     }
 #endif
-    std::vector<std::size_t> found;
+    std::vector<ContactIndex> found;
     for (std::size_t i = 0; i < contacts.size(); ++i)
-        if (contacts.name(i) == name || contacts.phone(i) == phone) found.push_back(i);
+        if (contacts.name(i) == name || contacts.phone(i) == phone)
+            found.push_back(static_cast<ContactIndex>(i));
     return found;
 }
 
@@ -439,7 +441,7 @@ IncrementalResult IncrementalSearch(const ContactList& contacts, SearchField fie
 }
 
 LineSearch::LineSearch(std::string_view text, bool caseFree, SearchField field,
-                       std::vector<std::size_t>& found, const scan::Kernels& kernels)
+                       std::vector<ContactIndex>& found, const scan::Kernels& kernels)
     : kernels_(kernels),
       text_(caseFree ? Lowercase(text) : std::string(text)),
       searching_(!HoldsLineBytes(text)),
@@ -503,7 +505,7 @@ bool LineSearch::Finish(const char* data, std::size_t size, std::size_t& lines) 
             }
             if (!s.skip && (s.lines & 1) == needle_.parity && q + needle_.size <= size &&
                 StartsAt(u + q)) {
-                found_.push_back(s.lines / 2);
+                found_.push_back(static_cast<ContactIndex>(s.lines / 2));
                 s.skip = true;
             }
             if (c == scan::kLf) {

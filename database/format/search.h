@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/format/byte_scan.h"
+#include "database/format/contact_index.h"
 #include "database/format/contact_list.h"
 #include "database/format/scan_kernels.h"
 
@@ -14,8 +15,8 @@ namespace db {
 
 // Indices (from 0, ascending) of the contacts whose name equals `name` or
 // whose phone equals `phone`, byte for byte; each contact at most once.
-std::vector<std::size_t> ExactSearch(const ContactList& contacts, std::string_view name,
-                                     std::string_view phone);
+std::vector<ContactIndex> ExactSearch(const ContactList& contacts, std::string_view name,
+                                      std::string_view phone);
 
 enum class SearchField { Name, Phone };
 
@@ -27,7 +28,7 @@ struct IncrementalResult {
     // Backspace on a box of at most one character: list everything instead.
     bool showAll = false;
     // Matching contacts, ascending; empty when showAll.
-    std::vector<std::size_t> matches;
+    std::vector<ContactIndex> matches;
     // What the fields were searched for, and whether case-free, so that the
     // part of each field that matched can be shown; empty when showAll.
     std::string text;
@@ -58,7 +59,7 @@ public:
     // Fills `found`, empty at the start and kept by the caller, room and
     // all; `text` and `caseFree` as IncrementalSearchFor gives them.
     LineSearch(std::string_view text, bool caseFree, SearchField field,
-               std::vector<std::size_t>& found, const scan::Kernels& kernels = scan::Active());
+               std::vector<ContactIndex>& found, const scan::Kernels& kernels = scan::Active());
     LineSearch(const LineSearch&) = delete;
     LineSearch& operator=(const LineSearch&) = delete;
 
@@ -78,7 +79,7 @@ private:
     // A text holding a line byte is in no field: only the form is checked.
     bool searching_;
     scan::WrittenFormCheck check_;
-    std::vector<std::size_t>& found_;
+    std::vector<ContactIndex>& found_;
 };
 
 }  // namespace db

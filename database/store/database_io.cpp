@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "database/format/contact_index.h"
 #include "database/format/record_parser.h"
 #include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
@@ -83,6 +84,17 @@ std::size_t RoomToParseInPlace(std::size_t size) {
     return size / 8 + 64;
 }
 
+// The searches number the contacts they find by ContactIndex, and every
+// list they search is one read here: a file with more contacts than that
+// can number is refused, the list emptied as by a failed read, so that no
+// index wraps to another contact. (A minimal contact takes two bytes, two
+// LFs, so only a file of more than 8 GiB can be refused.)
+bool Numbered(ContactList& contacts, bool writtenForm) {
+    if (ContactCountFits(contacts.size())) return writtenForm;
+    contacts.clear();
+    throw TooManyContacts();
+}
+
 }  // namespace
 
 bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare) {
@@ -94,13 +106,13 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
         contacts.clear();
         throw;
     }
-    if (contacts.IndexWrittenForm(check)) return true;
+    if (contacts.IndexWrittenForm(check)) return Numbered(contacts, true);
 
     // Any other file is read by the rules through the parser, from the
     // bytes just read, into the list's own buffer.
     spare.swap(bytes);
     ParseDatabaseBytes(spare.view(), contacts);
-    return false;
+    return Numbered(contacts, false);
 }
 
 namespace {
@@ -136,14 +148,14 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, FormWatch& wa
     }
     std::size_t lines = 0;
     const bool holds = watch.Finish(bytes.data(), bytes.size(), lines);
-    if (contacts.IndexWrittenForm(holds, lines)) return true;
+    if (contacts.IndexWrittenForm(holds, lines)) return Numbered(contacts, true);
     const std::size_t size = bytes.size();
     const std::size_t lead = WrittenFormLead(bytes.view());
     if (size + lead > bytes.capacity()) {
         ByteBuffer spare;
         spare.swap(bytes);
         ParseDatabaseBytes(spare.view(), contacts);
-        return false;
+        return Numbered(contacts, false);
     }
     // The file's bytes move up by the lead, and the list's written form
     // fills the buffer from its start: it never reaches the bytes the
@@ -151,7 +163,7 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, FormWatch& wa
     // twice. The list's room for records is asked for without more bytes.
     std::memmove(bytes.data() + lead, bytes.data(), size);
     ParseDatabaseBytes(std::string_view(bytes.data() + lead, size), contacts, true);
-    return false;
+    return Numbered(contacts, false);
 }
 
 void CreateEmptyDatabase(const std::string& path) {

@@ -264,7 +264,7 @@ ChangeResult Directory::Sort(std::string* replaced) {
     });
 }
 
-std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::string_view phone) {
+std::vector<ContactIndex> Directory::ExactSearch(std::string_view name, std::string_view phone) {
     return db::ExactSearch(List(), name, phone);
 }
 

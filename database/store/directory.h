@@ -117,13 +117,13 @@ public:
     ChangeResult Sort(std::string* replaced = nullptr);
 
     // Reads the file and searches it; the indices point into contacts().
-    std::vector<std::size_t> ExactSearch(std::string_view name, std::string_view phone);
+    std::vector<ContactIndex> ExactSearch(std::string_view name, std::string_view phone);
     IncrementalResult IncrementalSearch(SearchField field, std::string_view boxText,
                                         unsigned char key);
     // Room for the matches of the next IncrementalSearch: the indices of a
     // result no longer shown, so that a broad key fills memory it has
     // already rather than asking for more at each press.
-    void KeepMatchRoom(std::vector<std::size_t> room) { matchRoom_ = std::move(room); }
+    void KeepMatchRoom(std::vector<ContactIndex> room) { matchRoom_ = std::move(room); }
 
     // The number of contacts of the bound file, read record by record with
     // nothing kept, so that it has no limit and leaves contacts() alone.
@@ -205,7 +205,7 @@ private:
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
     ChangeHistory history_;
-    std::vector<std::size_t> matchRoom_;
+    std::vector<ContactIndex> matchRoom_;
     // The list, bytes and history entry of a change made aside, until it is
     // adopted.
     ContactList asideContacts_;

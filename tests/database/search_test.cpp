@@ -32,7 +32,7 @@ ContactList WorkedExampleDatabase() {
                      {"Склад", "3-07-15"}});
 }
 
-using Indices = std::vector<std::size_t>;
+using Indices = std::vector<ContactIndex>;
 
 TEST(IncrementalSearch, FollowsTheWorkedExampleKeyByKey) {
     const ContactList contacts = WorkedExampleDatabase();
@@ -314,7 +314,8 @@ TEST(IncrementalSearch, AgreesWithTheDefinitionOnRandomTexts) {
                     for (std::size_t i = 0; i < list->size(); ++i) {
                         const std::string_view f =
                             field == SearchField::Name ? list->name(i) : list->phone(i);
-                        if (ContainsByDefinition(f, text, caseFree)) expected.push_back(i);
+                        if (ContainsByDefinition(f, text, caseFree))
+                            expected.push_back(static_cast<ContactIndex>(i));
                     }
                     ASSERT_FALSE(r.showAll);
                     ASSERT_EQ(r.matches, expected)
@@ -393,6 +394,25 @@ TEST(Search, AListReadInTheWrittenFormFindsWhatItsRecordsFind) {
             }
         }
     }
+}
+
+// The matches are numbered in 32 bits: every contact a list may hold has
+// a number, the last of them too, and a count beyond that is refused.
+TEST(ContactIndex, NumbersEveryContactOfAListThatFits) {
+    const struct {
+        std::uint64_t contacts;
+        bool fits;
+    } cases[] = {
+        {0, true},
+        {1, true},
+        {kMaxContacts, true},
+        {kMaxContacts + 1, false},
+        {std::uint64_t{1} << 33, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContactCountFits(c.contacts), c.fits) << c.contacts;
+    // The last contact of the largest list that fits keeps its number.
+    EXPECT_EQ(static_cast<std::uint64_t>(static_cast<ContactIndex>(kMaxContacts - 1)),
+              kMaxContacts - 1);
 }
 
 }  // namespace

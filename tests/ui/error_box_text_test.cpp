@@ -2,13 +2,16 @@
 // the message's last byte comes after one.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <string>
 
+#include "database/format/contact_index.h"
 #include "database/platform/io_error.h"
 #include "database/platform/journal_error.h"
 #include "settings/store_file_guard.h"
 #include "ui/common/error_explanations.h"
 #include "ui/common/error_report.h"
+#include "ui/common/error_subject.h"
 
 namespace {
 
@@ -75,4 +78,19 @@ TEST(ErrorExplanation, ASettingsFileThatIsNoFileIsNamed) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("«/home/u/.config/Software/Quilmaro.conf»")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("не обычный файл"))) << text.toStdString();
+}
+
+// A file with more contacts than a list can number is refused as too large,
+// and the explanation says how many fit and what to do, for the file named.
+TEST(ErrorExplanation, AFileOfTooManyContactsIsRefusedAsTooLarge) {
+    const db::TooManyContacts error;
+    EXPECT_EQ(ui::ErrorBoxText(error.what()), "I/O error 223.");
+    const ui::FileSubject subject{ui::FileSubject::Role::Database, QStringLiteral("/srv/big.dat")};
+    const QString text = ui::ExplainError(error, subject);
+    // The path as the system names it: a drive letter under Windows.
+    EXPECT_TRUE(text.contains(QString::fromUtf8("big.dat»"))) << text.toStdString();
+    const QString most = QLocale(QLocale::Russian).toString(qulonglong{4294967295});
+    EXPECT_TRUE(text.contains(most)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Разделите"))) << text.toStdString();
+    EXPECT_TRUE(ui::ErrorExplanation(error).contains(QString::fromUtf8("Файл базы данных")));
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "database/format/contact_index.h"
 #include "database/platform/file_size_limit.h"
 #include "database/platform/io_error.h"
 #include "database/platform/journal_error.h"
@@ -197,6 +198,16 @@ QString TooLarge(const QString& path) {
         .arg(Shown(path));
 }
 
+// A file read whole holds more contacts than a list can number.
+QString TooManyContacts(const FileSubject& subject) {
+    const QString file =
+        subject.path.isEmpty() ? Text("Файл базы данных") : FileOf(subject.role, subject.path);
+    return Text(
+               "%1 содержит больше %2 контактов: столько справочник не вмещает. Разделите "
+               "файл на несколько баз поменьше.")
+        .arg(file, QLocale(QLocale::Russian).toString(static_cast<qulonglong>(db::kMaxContacts)));
+}
+
 QString Retry(const QString& what) {
     return what + Text(" Освободите место и повторите действие.");
 }
@@ -294,6 +305,8 @@ QString ErrorExplanation(const std::exception& error) {
     if (const auto* journal = dynamic_cast<const db::JournalUnavailable*>(&error)) {
         return JournalFolderExplanation(QString::fromUtf8(journal->folder()));
     }
+    if (dynamic_cast<const db::TooManyContacts*>(&error) != nullptr)
+        return TooManyContacts(FileSubject{});
     if (const auto* io = dynamic_cast<const db::IoError*>(&error)) {
         return IoErrorExplanation(io->code());
     }
@@ -310,6 +323,8 @@ QString OpenOrCreateStep() {
 }
 
 QString ExplainError(const std::exception& error, const FileSubject& subject) {
+    if (dynamic_cast<const db::TooManyContacts*>(&error) != nullptr)
+        return TooManyContacts(subject);
     // These name their own folder or file already.
     if (dynamic_cast<const db::JournalUnavailable*>(&error) != nullptr ||
         dynamic_cast<const settings::StoreNotAFileError*>(&error) != nullptr)

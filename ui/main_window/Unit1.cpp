@@ -182,7 +182,7 @@ void TForm1::ShowListing() {
     SetCountLabel(Label5, CountText("В базе данный содержится ", shown_.size()));
 }
 
-void TForm1::ShowResult(std::vector<std::size_t> matches) {
+void TForm1::ShowResult(std::vector<db::ContactIndex> matches) {
     // The indices shown before go back to the directory, for the next
     // search to fill.
     directory_.KeepMatchRoom(shown_.TakeResult(directory_.contacts(), std::move(matches)));
@@ -226,7 +226,7 @@ std::string TForm1::DeletedName() const {
 }
 
 void TForm1::BitBtn3Click() {
-    std::vector<std::size_t> matches =
+    std::vector<db::ContactIndex> matches =
         directory_.ExactSearch(ui::ToCp1251(Edit5->text()), ui::ToCp1251(Edit6->text()));
     ShowResult(std::move(matches));
 }

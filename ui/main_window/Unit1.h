@@ -175,7 +175,7 @@ private:
     // at `matches`, and kept in shown_ as what the table shows.
     void ClearShownRows();
     void ShowListing();
-    void ShowResult(std::vector<std::size_t> matches);
+    void ShowResult(std::vector<db::ContactIndex> matches);
     // The name a deletion removes: Edit3's text, or the whole field selected
     // when Edit3 still holds the start it was given of it.
     std::string DeletedName() const;

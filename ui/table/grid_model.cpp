@@ -93,7 +93,7 @@ void GridModel::SetListedRow(int row, std::string_view name, std::string_view ph
     MarkChanged(row, row);
 }
 
-void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches,
+void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<db::ContactIndex> matches,
                              bool all) {
     List(contacts, matches, all);
     ownMatches_ = std::move(matches);
@@ -101,11 +101,11 @@ void GridModel::ShowContacts(const db::ContactList& contacts, std::vector<std::s
 }
 
 void GridModel::ShowContactsAt(const db::ContactList& contacts,
-                               const std::vector<std::size_t>& matches) {
+                               const std::vector<db::ContactIndex>& matches) {
     List(contacts, matches, false);
 }
 
-void GridModel::List(const db::ContactList& contacts, const std::vector<std::size_t>& matches,
+void GridModel::List(const db::ContactList& contacts, const std::vector<db::ContactIndex>& matches,
                      bool all) {
     const std::size_t count = all ? contacts.size() : matches.size();
     const int rows = static_cast<int>(std::min<std::size_t>(

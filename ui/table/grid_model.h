@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/format/contact_index.h"
 #include "ui/common/cp1251_boundary.h"
 
 namespace db {
@@ -75,10 +76,12 @@ public:
     // with its row number: the same texts as SetListedRow on every row.
     // `contacts` must stay valid while the rows show it, and is read again
     // at each paint.
-    void ShowContacts(const db::ContactList& contacts, std::vector<std::size_t> matches, bool all);
+    void ShowContacts(const db::ContactList& contacts, std::vector<db::ContactIndex> matches,
+                      bool all);
     // The contacts at `matches`, which like `contacts` are held elsewhere
     // and must stay valid while the rows show them.
-    void ShowContactsAt(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
+    void ShowContactsAt(const db::ContactList& contacts,
+                        const std::vector<db::ContactIndex>& matches);
 
     // The rows the last ShowContacts listed.
     int ListedRows() const { return listedRows_; }
@@ -123,7 +126,8 @@ private:
     void KeepListedRows(int first, int last);
     // Rows 1 to n show `contacts`, all or those at `matches`, which the
     // model then points at.
-    void List(const db::ContactList& contacts, const std::vector<std::size_t>& matches, bool all);
+    void List(const db::ContactList& contacts, const std::vector<db::ContactIndex>& matches,
+              bool all);
     void MarkChanged(int firstRow, int lastRow);
     void Publish();
 
@@ -131,8 +135,8 @@ private:
     const db::ContactList* contacts_ = nullptr;
     // The match indices of the listing: the model's own, or a list held
     // elsewhere.
-    std::vector<std::size_t> ownMatches_;
-    const std::vector<std::size_t>* matches_ = &ownMatches_;
+    std::vector<db::ContactIndex> ownMatches_;
+    const std::vector<db::ContactIndex>* matches_ = &ownMatches_;
     bool all_ = false;
     int listingFirst_ = 1;
     int listingLast_ = 0;  // no listing when first > last

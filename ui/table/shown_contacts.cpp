@@ -10,9 +10,9 @@ void ShownContacts::TakeListing(const db::ContactList& contacts) {
     kind_ = Kind::Listing;
 }
 
-std::vector<std::size_t> ShownContacts::TakeResult(const db::ContactList& contacts,
-                                                   std::vector<std::size_t> matches) {
-    std::vector<std::size_t> before = std::move(matches_);
+std::vector<db::ContactIndex> ShownContacts::TakeResult(const db::ContactList& contacts,
+                                                        std::vector<db::ContactIndex> matches) {
+    std::vector<db::ContactIndex> before = std::move(matches_);
     before.clear();
     contacts_ = &contacts;
     matches_ = std::move(matches);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "database/format/contact_index.h"
 #include "database/format/contact_list.h"
 
 namespace ui {
@@ -22,15 +23,15 @@ public:
     void TakeListing(const db::ContactList& contacts);
     // Of `contacts`, those at `matches` shown. Returns the indices shown
     // before, emptied, their room kept for the next search to fill.
-    std::vector<std::size_t> TakeResult(const db::ContactList& contacts,
-                                        std::vector<std::size_t> matches);
+    std::vector<db::ContactIndex> TakeResult(const db::ContactList& contacts,
+                                             std::vector<db::ContactIndex> matches);
     // The table's rows were emptied from the first one on (New, Close):
     // nothing is listed. The contacts stay for rows that an emptying left
     // further down.
     void Clear();
 
     const db::ContactList& contacts() const { return contacts_ ? *contacts_ : none_; }
-    const std::vector<std::size_t>& matches() const { return matches_; }
+    const std::vector<db::ContactIndex>& matches() const { return matches_; }
 
     // The number of rows listed.
     std::size_t size() const;
@@ -44,7 +45,7 @@ private:
     enum class Kind { Nothing, Listing, Result };
     Kind kind_ = Kind::Nothing;
     const db::ContactList* contacts_ = nullptr;
-    std::vector<std::size_t> matches_;
+    std::vector<db::ContactIndex> matches_;
     static inline const db::ContactList none_{};
 };
 

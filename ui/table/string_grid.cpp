@@ -254,7 +254,8 @@ void StringGrid::ShowListing(const db::ContactList& contacts) {
     if (listed >= kListingGrowsFrom) SetRowCount(listed + 1);
 }
 
-void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches) {
+void StringGrid::ShowResult(const db::ContactList& contacts,
+                            std::vector<db::ContactIndex> matches) {
     Update update(this);
     ClearForResult(contacts);
     model_->ShowContacts(contacts, std::move(matches), false);
@@ -262,7 +263,7 @@ void StringGrid::ShowResult(const db::ContactList& contacts, std::vector<std::si
 }
 
 void StringGrid::ShowResultAt(const db::ContactList& contacts,
-                              const std::vector<std::size_t>& matches) {
+                              const std::vector<db::ContactIndex>& matches) {
     Update update(this);
     ClearForResult(contacts);
     model_->ShowContactsAt(contacts, matches);

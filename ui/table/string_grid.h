@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/format/contact_index.h"
+
 namespace db {
 class ContactList;
 }
@@ -82,10 +84,11 @@ public:
     // not), what earlier listings showed emptied too, and the contacts at
     // `matches` listed from row 1. A result longer than the table grows it,
     // so that no row found lies out of sight.
-    void ShowResult(const db::ContactList& contacts, std::vector<std::size_t> matches);
+    void ShowResult(const db::ContactList& contacts, std::vector<db::ContactIndex> matches);
     // The same, with `matches` held elsewhere like the contacts, valid (and
     // unchanged) while the result is shown.
-    void ShowResultAt(const db::ContactList& contacts, const std::vector<std::size_t>& matches);
+    void ShowResultAt(const db::ContactList& contacts,
+                      const std::vector<db::ContactIndex>& matches);
 
     // Empties the listed rows, and also rows that an earlier, longer listing
     // left behind a gap (after Close on a file that another program had
