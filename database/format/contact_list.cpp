@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "database/format/byte_scan.h"
+#include "database/format/name_order.h"
 
 namespace db {
 
@@ -35,10 +36,12 @@ void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_vi
     written::AppendRecord(bytes_, name, phone);
     records_[i] = record;
     inByteOrder_ = false;
+    ForgetNameOrder();
 }
 
 void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
     Index();
+    ForgetNameOrder();
     std::size_t out = 0;
     std::size_t next = 0;  // the next position to remove
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -62,6 +65,7 @@ void ContactList::clear() {
     ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
+    ForgetNameOrder();
     indexed_ = true;
     inByteOrder_ = true;
 }
@@ -73,6 +77,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     for (std::size_t p : positions) reordered.push_back(records_.at(p));
     records_ = std::move(reordered);
     inByteOrder_ = false;
+    ForgetNameOrder();
 }
 
 std::vector<Contact> ContactList::ToVector() const {
@@ -114,6 +119,7 @@ ByteBuffer& ContactList::StorageForReading() {
     ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
+    ForgetNameOrder();
     indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
@@ -134,6 +140,7 @@ bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
 bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     records_.clear();
     ForgetLines();
+    ForgetNameOrder();
     indexed_ = true;
     inByteOrder_ = true;
     // No field of a smaller file can be too long for a record; a larger
@@ -145,11 +152,21 @@ bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     return true;
 }
 
-// Only for bytes IndexWrittenForm has taken: every CR ends a line.
-void ContactList::MakeRecords() const {
+// Only for bytes IndexWrittenForm has taken: every CR ends a line. The
+// names compared for their order are those of the records just made, still
+// in the cache; comparing stops at the first out of order, as a sort by
+// name then has to go over all of them anyway.
+void ContactList::MakeRecords(bool noteOrder) const {
+    ForgetNameOrder();
+    std::vector<bool>& equalToNext = nameOrder_.equalToNext;
+    equalToNext.clear();
+    if (noteOrder) equalToNext.reserve(count_);
+    bool inOrder = noteOrder;
     std::vector<Record> records = std::move(records_);
     records.clear();
-    records.reserve(count_);
+    // Room for a contact more: an addition appends one at once, and a list
+    // of the file's size grown by one would be copied whole.
+    records.reserve(count_ + 1);
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t lineStart = 0;
@@ -161,6 +178,13 @@ void ContactList::MakeRecords() const {
             const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
             if (haveName) {
                 const std::size_t nameLength = lineStart - kLineEnd - nameStart;
+                if (inOrder && !records.empty()) {
+                    const Record& previous = records.back();
+                    const int c = CompareNames({data + previous.offset, previous.nameLength},
+                                               {data + nameStart, nameLength});
+                    inOrder = c <= 0;
+                    if (inOrder) equalToNext.push_back(c == 0);
+                }
                 records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
                                    static_cast<std::uint32_t>(pos - lineStart)});
             } else {
@@ -173,6 +197,10 @@ void ContactList::MakeRecords() const {
     records_ = std::move(records);
     indexed_ = true;
     ForgetLines();
+    if (noteOrder) {
+        nameOrder_.counted = records_.size();
+        nameOrder_.inOrder = records_.empty() ? 0 : equalToNext.size() + 1;
+    }
 }
 
 namespace {
@@ -204,7 +232,7 @@ void ContactList::CountLinesTo(std::uint64_t line) const {
 
 bool ContactList::RecordsDue() const {
     if (++linesAsked_ <= kLinesBeforeRecords) return false;
-    MakeRecords();
+    MakeRecords(false);
     return true;
 }
 

@@ -46,6 +46,24 @@ public:
     // rather than after many lines have been found one by one.
     void ExpectEveryField() const { Index(); }
 
+    // A sort by name is coming: the records are made at once, and each name
+    // is compared with the one before while both are in the cache, so that
+    // the sort need not go over all of them again (NamesSeen).
+    void ExpectSortByName() const {
+        if (!indexed_) MakeRecords(true);
+    }
+    // What making the records saw of the order of the names: the first
+    // `counted` contacts, as they still stand; the names of the first
+    // `inOrder` of them in order (equal ones side by side), and for each of
+    // those but the last whether its name equals the next one's. Nothing is
+    // counted once the list changed but for contacts added behind.
+    struct NameOrder {
+        std::size_t counted = 0;
+        std::size_t inOrder = 0;
+        std::vector<bool> equalToNext;
+    };
+    const NameOrder& NamesSeen() const { return nameOrder_; }
+
     void push_back(std::string_view name, std::string_view phone);
     void push_back(const Contact& c) { push_back(c.name, c.phone); }
 
@@ -63,6 +81,7 @@ public:
     template <class Pred>
     void KeepIf(Pred keep) {
         Index();
+        ForgetNameOrder();
         std::size_t out = 0;
         for (std::size_t i = 0; i < records_.size(); ++i)
             if (keep(name(i), phone(i))) records_[out++] = records_[i];
@@ -80,7 +99,9 @@ public:
     void swap(std::size_t a, std::size_t b) {
         Index();
         std::swap(records_[a], records_[b]);
-        if (a != b) inByteOrder_ = false;
+        if (a == b) return;
+        inByteOrder_ = false;
+        ForgetNameOrder();
     }
 
     std::vector<Contact> ToVector() const;
@@ -160,9 +181,11 @@ private:
     ByteBuffer bytes_;
     // Makes the records of a list read in the written form.
     void Index() const {
-        if (!indexed_) MakeRecords();
+        if (!indexed_) MakeRecords(false);
     }
-    void MakeRecords() const;
+    // With `noteOrder`, the order of the names too (NamesSeen).
+    void MakeRecords(bool noteOrder) const;
+    void ForgetNameOrder() const { nameOrder_.counted = nameOrder_.inOrder = 0; }
     // A list in the layout of lines answers a few fields (those a window
     // shows) from its lines, and makes its records once many are asked for:
     // then the records cost less than finding each line. Makes them and
@@ -173,6 +196,7 @@ private:
     void ForgetLines() const;
 
     mutable std::vector<Record> records_;
+    mutable NameOrder nameOrder_;
     mutable bool indexed_ = true;
     std::size_t count_ = 0;  // the contacts while not indexed
     // In the layout of lines: the LFs before each piece of kLinePiece bytes,

@@ -94,6 +94,7 @@ ChangeResult Directory::ReadChangeReplace(Change change) {
     platform::File held = platform::OpenForAppending(path);
     const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
     const ChangeMark mark = MarkBeforeChange(writtenForm);
+    movedKnown_ = false;
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
     // Kept for undo only once it is in the file.
@@ -121,12 +122,15 @@ ChangeResult Directory::ReadChangeReplace(Change change) {
 ChangeResult Directory::Add(const Contact& contact) {
     CheckFields(contact);
     return ReadChangeReplace([&](bool writtenForm) {
-        // Behind a file in the written form the record just follows.
-        if (writtenForm)
+        // Behind a file in the written form the record just follows; the
+        // order of the names is seen as the records are made.
+        if (writtenForm) {
+            contacts_.ExpectSortByName();
             contacts_.push_back(contact);
-        else
+        } else {
             ParseWithAppended(spare_.view(), contact, contacts_);
-        SelectionSortByName(contacts_);
+        }
+        movedKnown_ = SelectionSortByName(contacts_, &moved_);
         return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
     });
 }

@@ -160,6 +160,10 @@ private:
     // The bytes of a file that is not in the written form, kept for reuse.
     ByteBuffer spare_;
     ChangeHistory history_;
+    // The contacts the change under way took out of their order, when its
+    // sort could tell (see SelectionSortByName), for the history.
+    std::vector<std::size_t> moved_;
+    bool movedKnown_ = false;
     std::vector<std::size_t> matchRoom_;
 };
 

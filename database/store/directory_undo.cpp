@@ -33,7 +33,9 @@ ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform:
                                               : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
-    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, contacts_);
+    if (mark.writtenForm)
+        return ChangeHistory::Change(before, mark.before, contacts_,
+                                     movedKnown_ ? &moved_ : nullptr);
     // The original is taken over, not copied.
     if (!overwritten) again.swap(spare_);
     return ChangeHistory::Rewrite(std::move(again), mark.before, contacts_);

@@ -154,5 +154,87 @@ TEST(SelectionSortByName, OneContactBehindASortedRunGoesWherePlainSelectionSortP
     }
 }
 
+// The list as a file in the written form reads it: a view of its bytes,
+// whose records are made when the sort asks for them, noting the order of
+// the names as they are made.
+ContactList ReadAsWritten(const std::vector<Contact>& contacts) {
+    const ContactList built = ContactList::from(contacts);
+    ContactList read;
+    read.StorageForReading().Append(built.Bytes());
+    EXPECT_TRUE(read.IndexWrittenForm());
+    return read;
+}
+
+// An addition to a file in the written form: the file's contacts read,
+// their order seen as the records are made, one contact appended, sorted.
+// The order must be the plain one, whatever the file held: sorted with many
+// equal names, sorted but for one contact, or not sorted at all; and each
+// contact the sort says it did not move keeps its order to the others.
+TEST(SelectionSortByName, AnAdditionToAFileReadAsWrittenGivesThePlainOrder) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Contact> file = RandomContacts(random, random() % 50, 1 + round % 3);
+        if (round % 4 != 3) file = PlainSelectionSort(file);
+        if (round % 4 == 2 && file.size() > 1)
+            std::swap(file.front(), file[random() % file.size()]);
+        for (std::size_t i = 0; i < file.size(); ++i) file[i].phone = std::to_string(i);
+        const Contact added = round % 2 == 0 && !file.empty()
+                                  ? Contact{file[random() % file.size()].name, "new"}
+                                  : Contact{RandomContacts(random, 1, 2).front().name, "new"};
+        std::vector<Contact> withAdded = file;
+        withAdded.push_back(added);
+
+        ContactList list = ReadAsWritten(file);
+        list.ExpectSortByName();
+        list.push_back(added);
+        std::vector<std::size_t> moved;
+        const bool told = SelectionSortByName(list, &moved);
+        const std::vector<Contact> sorted = list.ToVector();
+        ASSERT_EQ(sorted, PlainSelectionSort(withAdded));
+        if (!told) {
+            EXPECT_TRUE(moved.empty());
+            continue;
+        }
+        // The contacts not told as moved stand in their old order (the
+        // phones number them, the added one last).
+        const auto number = [&](const Contact& c) {
+            return c.phone == "new" ? file.size() : std::stoul(c.phone);
+        };
+        std::size_t next = 0;
+        std::size_t previous = 0;
+        bool any = false;
+        for (std::size_t p = 0; p < sorted.size(); ++p) {
+            if (next < moved.size() && moved[next] == p) {
+                ++next;
+                continue;
+            }
+            if (any) {
+                ASSERT_LT(previous, number(sorted[p])) << p;
+            }
+            previous = number(sorted[p]);
+            any = true;
+        }
+        ASSERT_EQ(next, moved.size()) << "positions told ascend and lie in the list";
+    }
+}
+
+// What the sort says it moved when a contact goes in among equal names:
+// the new one, and the first of each group of equal names behind it, which
+// the selection sort puts at its group's end; a name alone just moves up.
+TEST(SelectionSortByName, TellsWhatAnAdditionMovedAmongEqualNames) {
+    const std::vector<Contact> file = {{"A", "1"}, {"B", "2"}, {"B", "3"}, {"C", "4"},
+                                       {"D", "5"}, {"D", "6"}, {"D", "7"}};
+    ContactList list = ReadAsWritten(file);
+    list.ExpectSortByName();
+    list.push_back("AB", "new");
+    std::vector<std::size_t> moved;
+    ASSERT_TRUE(SelectionSortByName(list, &moved));
+    const std::vector<Contact> expected = {{"A", "1"}, {"AB", "new"}, {"B", "3"}, {"B", "2"},
+                                           {"C", "4"}, {"D", "6"},    {"D", "7"}, {"D", "5"}};
+    EXPECT_EQ(list.ToVector(), expected);
+    EXPECT_EQ(moved, (std::vector<std::size_t>{1, 3, 7}));
+}
+
 }  // namespace
 }  // namespace db
