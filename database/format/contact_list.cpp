@@ -152,13 +152,44 @@ bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     return true;
 }
 
-// Only for bytes IndexWrittenForm has taken: every CR ends a line. The
-// names compared for their order are those of the records just made, still
-// in the cache; comparing stops at the first out of order, as a sort by
-// name then has to go over all of them anyway.
+namespace {
+
+// The offsets of the CRs among the bytes [from, to), written to `out`, and
+// how many there are. Each block's first four go out whether it has them or
+// not, and only the count moves on: a loop per CR, whose end the processor
+// could not foresee, would cost more than the records made from them.
+std::size_t CrsOf(const char* data, std::size_t from, std::size_t to, std::size_t* out) {
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    std::size_t n = 0;
+    for (std::size_t block = from; block < to; block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, to - block);
+        std::uint64_t cr = scan::LineMasksAt(data + block, length).cr;
+        const std::size_t count = scan::CountBits(cr);
+        for (std::size_t k = 0; k < 4; ++k) {
+            // The top bit keeps an empty mask from being counted.
+            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr | kTop));
+            cr &= cr - 1;
+        }
+        for (std::size_t k = 4; k < count; ++k) {
+            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr));
+            cr &= cr - 1;
+        }
+        n += count;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Only for bytes IndexWrittenForm has taken: every CR ends a line, and an
+// LF follows it. The lines are found a piece at a time, their CRs first,
+// then the records from them, two lines each. The names compared for their
+// order are those of the records just made, still in the cache; comparing
+// stops at the first out of order, as a sort by name then has to go over
+// all of them anyway.
 void ContactList::MakeRecords(bool noteOrder) const {
     ForgetNameOrder();
-    std::vector<bool>& equalToNext = nameOrder_.equalToNext;
+    std::vector<char>& equalToNext = nameOrder_.equalToNext;
     equalToNext.clear();
     if (noteOrder) equalToNext.reserve(count_);
     bool inOrder = noteOrder;
@@ -169,29 +200,45 @@ void ContactList::MakeRecords(bool noteOrder) const {
     records.reserve(count_ + 1);
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
-    std::size_t lineStart = 0;
-    std::size_t nameStart = 0;
+    // A piece of the bytes holds at most one CR in two bytes; the last
+    // block's four written regardless need room too.
+    constexpr std::size_t kPiece = 4096;
+    std::size_t crs[kPiece / 2 + 4];
+    std::size_t lineStart = 0;  // of the next line
+    std::size_t nameEnd = 0;    // the CR of a name whose phone is in the next piece
     bool haveName = false;
-    for (std::size_t block = 0; block < size; block += 64) {
-        const std::size_t length = std::min<std::size_t>(64, size - block);
-        for (std::uint64_t cr = scan::LineMasksAt(data + block, length).cr; cr != 0; cr &= cr - 1) {
-            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
-            if (haveName) {
-                const std::size_t nameLength = lineStart - kLineEnd - nameStart;
-                if (inOrder && !records.empty()) {
-                    const Record& previous = records.back();
-                    const int c = CompareNames({data + previous.offset, previous.nameLength},
-                                               {data + nameStart, nameLength});
-                    inOrder = c <= 0;
-                    if (inOrder) equalToNext.push_back(c == 0);
-                }
-                records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
-                                   static_cast<std::uint32_t>(pos - lineStart)});
-            } else {
-                nameStart = lineStart;
-            }
-            haveName = !haveName;
-            lineStart = pos + kLineEnd;
+    const auto add = [&](std::size_t nameStart, std::size_t nameCr, std::size_t phoneCr) {
+        const std::size_t nameLength = nameCr - nameStart;
+        if (inOrder && !records.empty()) {
+            // The name before lies earlier in the buffer: room behind this
+            // one is room behind that one.
+            const Record& previous = records.back();
+            const std::string_view before(data + previous.offset, previous.nameLength);
+            const std::string_view name(data + nameStart, nameLength);
+            const int c = nameCr + 16 <= size ? CompareNamesWithRoom(before, name)
+                                              : CompareNames(before, name);
+            inOrder = c <= 0;
+            if (inOrder) equalToNext.push_back(c == 0);
+        }
+        records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                           static_cast<std::uint32_t>(phoneCr - nameCr - kLineEnd)});
+    };
+    for (std::size_t piece = 0; piece < size; piece += kPiece) {
+        const std::size_t n = CrsOf(data, piece, std::min(size, piece + kPiece), crs);
+        std::size_t k = 0;
+        if (haveName && n > 0) {
+            add(lineStart, nameEnd, crs[0]);
+            lineStart = crs[0] + kLineEnd;
+            haveName = false;
+            k = 1;
+        }
+        for (; k + 1 < n; k += 2) {
+            add(lineStart, crs[k], crs[k + 1]);
+            lineStart = crs[k + 1] + kLineEnd;
+        }
+        if (k < n) {
+            nameEnd = crs[k];
+            haveName = true;
         }
     }
     records_ = std::move(records);

@@ -60,7 +60,7 @@ public:
     struct NameOrder {
         std::size_t counted = 0;
         std::size_t inOrder = 0;
-        std::vector<bool> equalToNext;
+        std::vector<char> equalToNext;
     };
     const NameOrder& NamesSeen() const { return nameOrder_; }
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace db {
 
 // Exact three-way comparison. Neighbours in a sorted list share long
@@ -35,6 +39,28 @@ inline int CompareNames(std::string_view a, std::string_view b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The same for names within a buffer that can be read 16 bytes past the
+// end of each: the first difference is found 16 bytes at a time, one
+// branch for most names rather than one per eight bytes.
+inline int CompareNamesWithRoom(std::string_view a, std::string_view b) {
+#if defined(__SSE2__)
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t k = 0; k < common; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
+        const unsigned differ =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (differ == 0) continue;
+        const std::size_t at = k + static_cast<std::size_t>(__builtin_ctz(differ));
+        if (at >= common) break;
+        return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+#else
+    return CompareNames(a, b);
+#endif
 }
 
 // Whether `a` comes before `b`.

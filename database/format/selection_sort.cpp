@@ -135,7 +135,7 @@ bool SortedButTheLast(ContactList& contacts, std::vector<std::size_t>* moved) {
     const std::size_t last = n - 1;
     // Making the records may have compared the neighbours already.
     const ContactList::NameOrder& seen = contacts.NamesSeen();
-    std::vector<bool> equalToNext;
+    std::vector<char> equalToNext;
     if (seen.counted >= last) {
         if (seen.inOrder < last) return false;
         equalToNext = seen.equalToNext;

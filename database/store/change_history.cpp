@@ -238,6 +238,9 @@ ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const Conten
     entry.stretches_ = std::move(layout->stretches);
     entry.afterStretches_ = layout->afterStretches;
     std::uint64_t afterSize = before.size();
+    std::size_t keptSize = 0;
+    for (const Stretch& s : entry.stretches_) keptSize += static_cast<std::size_t>(s.beforeLength);
+    entry.kept_.reserve(keptSize);
     for (const Stretch& s : entry.stretches_) {
         afterSize = afterSize - s.beforeLength + s.afterLength;
         entry.kept_.append(before.substr(static_cast<std::size_t>(s.beforeAt),
