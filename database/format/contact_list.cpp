@@ -64,8 +64,10 @@ void ContactList::clear() {
     bytes_.Clear();
     ++bytesGivenUp_;
     records_.clear();
+    making_.active = false;
     ForgetLines();
     ForgetNameOrder();
+    making_.active = false;
     indexed_ = true;
     inByteOrder_ = true;
 }
@@ -120,6 +122,7 @@ ByteBuffer& ContactList::StorageForReading() {
     records_.clear();
     ForgetLines();
     ForgetNameOrder();
+    making_.active = false;
     indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
@@ -138,15 +141,23 @@ bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
 }
 
 bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
-    records_.clear();
+    // The records made while reading, when they were made of all the bytes.
+    const bool made = making_.active && making_.scanned == bytes_.size() && !making_.haveName &&
+                      records_.size() * 2 == lines;
+    making_.active = false;
     ForgetLines();
-    ForgetNameOrder();
     indexed_ = true;
     inByteOrder_ = true;
     // No field of a smaller file can be too long for a record; a larger
     // one takes the parser's way, which checks each field.
-    if (bytes_.size() > kMaxField) return false;
-    if (!formHolds || lines % 2 != 0) return false;
+    const bool holds = bytes_.size() <= kMaxField && formHolds && lines % 2 == 0;
+    if (holds && made) {
+        FinishRecords();
+        return true;
+    }
+    records_.clear();
+    ForgetNameOrder();
+    if (!holds) return false;
     indexed_ = false;
     count_ = lines / 2;
     return true;
@@ -181,73 +192,88 @@ std::size_t CrsOf(const char* data, std::size_t from, std::size_t to, std::size_
 
 }  // namespace
 
-// Only for bytes IndexWrittenForm has taken: every CR ends a line, and an
-// LF follows it. The lines are found a piece at a time, their CRs first,
-// then the records from them, two lines each. The names compared for their
-// order are those of the records just made, still in the cache; comparing
-// stops at the first out of order, as a sort by name then has to go over
-// all of them anyway.
+// Only for bytes IndexWrittenForm has taken (or, while reading, bytes that
+// may hold the form): every CR ends a line, and an LF follows it. The lines
+// are found a piece at a time, their CRs first, then the records from
+// them, two lines each. The names compared for their order are those of
+// the records just made, still in the cache; comparing stops at the first
+// out of order, as a sort by name then has to go over all of them anyway.
 void ContactList::MakeRecords(bool noteOrder) const {
+    StartRecords(noteOrder, count_ + 1);
+    MakeRecordsTo(bytes_.size());
+    FinishRecords();
+}
+
+void ContactList::StartRecords(bool noteOrder, std::size_t contacts) const {
     ForgetNameOrder();
+    nameOrder_.equalToNext.clear();
+    if (noteOrder) nameOrder_.equalToNext.reserve(contacts);
+    records_.clear();
+    records_.reserve(contacts);
+    making_ = RecordMaking{};
+    making_.active = true;
+    making_.inOrder = noteOrder;
+    making_.noteOrder = noteOrder;
+}
+
+void ContactList::MakeRecordsTo(std::size_t end) const {
     std::vector<char>& equalToNext = nameOrder_.equalToNext;
-    equalToNext.clear();
-    if (noteOrder) equalToNext.reserve(count_);
-    bool inOrder = noteOrder;
-    std::vector<Record> records = std::move(records_);
-    records.clear();
-    // Room for a contact more: an addition appends one at once, and a list
-    // of the file's size grown by one would be copied whole.
-    records.reserve(count_ + 1);
+    std::vector<Record>& records = records_;
+    RecordMaking& m = making_;
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
     // A piece of the bytes holds at most one CR in two bytes; the last
-    // block's four written regardless need room too.
+    // block's four written regardless need room too, and in front the CR
+    // of a name line whose phone line is in this piece.
     constexpr std::size_t kPiece = 4096;
-    std::size_t crs[kPiece / 2 + 4];
-    std::size_t lineStart = 0;  // of the next line
-    std::size_t nameEnd = 0;    // the CR of a name whose phone is in the next piece
-    bool haveName = false;
-    const auto add = [&](std::size_t nameStart, std::size_t nameCr, std::size_t phoneCr) {
-        const std::size_t nameLength = nameCr - nameStart;
-        if (inOrder && !records.empty()) {
-            // The name before lies earlier in the buffer: room behind this
-            // one is room behind that one.
-            const Record& previous = records.back();
-            const std::string_view before(data + previous.offset, previous.nameLength);
-            const std::string_view name(data + nameStart, nameLength);
-            const int c = nameCr + 16 <= size ? CompareNamesWithRoom(before, name)
-                                              : CompareNames(before, name);
-            inOrder = c <= 0;
-            if (inOrder) equalToNext.push_back(c == 0);
-        }
-        records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
-                           static_cast<std::uint32_t>(phoneCr - nameCr - kLineEnd)});
-    };
-    for (std::size_t piece = 0; piece < size; piece += kPiece) {
-        const std::size_t n = CrsOf(data, piece, std::min(size, piece + kPiece), crs);
+    std::size_t crs[1 + kPiece / 2 + 4];
+    bool inOrder = m.inOrder;
+    for (std::size_t piece = m.scanned; piece < end; piece += kPiece) {
+        crs[0] = m.nameEnd;
+        const std::size_t n =
+            (m.haveName ? 1 : 0) + CrsOf(data, piece, std::min(end, piece + kPiece), crs + 1);
+        const std::size_t* cr = m.haveName ? crs : crs + 1;
         std::size_t k = 0;
-        if (haveName && n > 0) {
-            add(lineStart, nameEnd, crs[0]);
-            lineStart = crs[0] + kLineEnd;
-            haveName = false;
-            k = 1;
-        }
         for (; k + 1 < n; k += 2) {
-            add(lineStart, crs[k], crs[k + 1]);
-            lineStart = crs[k + 1] + kLineEnd;
+            const std::size_t nameStart = m.lineStart;
+            const std::size_t nameLength = cr[k] - nameStart;
+            if (inOrder && !records.empty()) {
+                // The name before lies earlier in the buffer: room behind
+                // this one is room behind that one.
+                const Record& previous = records.back();
+                const std::string_view before(data + previous.offset, previous.nameLength);
+                const std::string_view name(data + nameStart, nameLength);
+                const int c = nameStart + 32 <= size ? CompareNamesWithRoom(before, name)
+                                                     : CompareNames(before, name);
+                inOrder = c <= 0;
+                if (inOrder) equalToNext.push_back(c == 0);
+            }
+            records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                               static_cast<std::uint32_t>(cr[k + 1] - cr[k] - kLineEnd)});
+            m.lineStart = cr[k + 1] + kLineEnd;
         }
-        if (k < n) {
-            nameEnd = crs[k];
-            haveName = true;
-        }
+        m.haveName = k < n;
+        if (m.haveName) m.nameEnd = cr[k];
     }
-    records_ = std::move(records);
+    m.scanned = std::max(m.scanned, end);
+    m.inOrder = inOrder;
+}
+
+void ContactList::FinishRecords() const {
+    making_.active = false;
     indexed_ = true;
     ForgetLines();
-    if (noteOrder) {
+    if (making_.noteOrder) {
         nameOrder_.counted = records_.size();
-        nameOrder_.inOrder = records_.empty() ? 0 : equalToNext.size() + 1;
+        nameOrder_.inOrder = records_.empty() ? 0 : nameOrder_.equalToNext.size() + 1;
     }
+}
+
+void ContactList::MakeRecordsWhileReading(bool noteOrder) {
+    // As many contacts as a file of typical lines holds; more only cost
+    // the records' growth, fewer the room never touched.
+    if (!making_.active) StartRecords(noteOrder, bytes_.capacity() / 32);
+    MakeRecordsTo(bytes_.size());
 }
 
 namespace {

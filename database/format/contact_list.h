@@ -168,8 +168,15 @@ public:
     bool IndexWrittenForm(scan::WrittenFormCheck& check);
     // The same after a check made elsewhere: whether the buffer holds the
     // form (CR LF after every line, no other CR or LF, no byte 26), and
-    // its LFs.
+    // its LFs. Records made while reading are kept then, and the list is
+    // in byte order rather than in the layout of lines.
     bool IndexWrittenForm(bool formHolds, std::size_t lines);
+    // For a reader that fills the buffer of StorageForReading, after each
+    // chunk: the records of the lines read so far, made while their bytes
+    // are in the cache, on the chance that the file is in the written form,
+    // and with `noteOrder` the order of their names (ExpectSortByName). For
+    // a change, which wants every field anyway.
+    void MakeRecordsWhileReading(bool noteOrder);
 
 private:
     static constexpr std::size_t kLineEnd = written::kLineEnd.size();
@@ -185,6 +192,22 @@ private:
     }
     // With `noteOrder`, the order of the names too (NamesSeen).
     void MakeRecords(bool noteOrder) const;
+    // Making them in steps: room for `contacts`, then the records of the
+    // lines complete before `end`, and the list indexed.
+    void StartRecords(bool noteOrder, std::size_t contacts) const;
+    void MakeRecordsTo(std::size_t end) const;
+    void FinishRecords() const;
+    // Where a making in steps stands.
+    struct RecordMaking {
+        bool active = false;
+        bool noteOrder = false;
+        bool inOrder = false;
+        bool haveName = false;      // a name line seen, its phone line not yet
+        std::size_t scanned = 0;    // bytes looked at
+        std::size_t lineStart = 0;  // of the next line
+        std::size_t nameEnd = 0;    // the CR of the name waiting for its phone
+    };
+    mutable RecordMaking making_;
     void ForgetNameOrder() const { nameOrder_.counted = nameOrder_.inOrder = 0; }
     // A list in the layout of lines answers a few fields (those a window
     // shows) from its lines, and makes its records once many are asked for:

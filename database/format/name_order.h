@@ -41,22 +41,30 @@ inline int CompareNames(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// The same for names within a buffer that can be read 16 bytes past the
-// end of each: the first difference is found 16 bytes at a time, one
-// branch for most names rather than one per eight bytes.
+// The same for names within a buffer that can be read 32 bytes past the
+// start of each. Their first 32 bytes are compared at once and the first
+// difference taken from the mask, without a branch that depends on where
+// it lies: neighbours in a sorted list mostly differ there, and comparing
+// them is most of what checking a file's order costs.
 inline int CompareNamesWithRoom(std::string_view a, std::string_view b) {
 #if defined(__SSE2__)
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t k = 0; k < common; k += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
-        const unsigned differ =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
-        if (differ == 0) continue;
-        const std::size_t at = k + static_cast<std::size_t>(__builtin_ctz(differ));
-        if (at >= common) break;
+    const auto load = [](const char* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto equal = [](__m128i x, __m128i y) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    };
+    const std::uint32_t same = equal(load(a.data()), load(b.data())) |
+                               equal(load(a.data() + 16), load(b.data() + 16)) << 16;
+    const std::uint32_t within =
+        common >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << common) - 1;
+    const std::uint32_t differ = ~same & within;
+    if (differ != 0) {
+        const auto at = static_cast<std::size_t>(__builtin_ctz(differ));
         return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
     }
+    if (common > 32) return CompareNames(a.substr(32), b.substr(32));
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 #else
     return CompareNames(a, b);

@@ -88,12 +88,13 @@ const ContactList& Directory::List() {
 // they were, or reads them again. A change whose result is not Done leaves
 // the file as it is.
 template <class Change>
-ChangeResult Directory::ReadChangeReplace(Change change) {
+ChangeResult Directory::ReadChangeReplace(Change change, bool sorts) {
     const std::string& path = file_.path();
     const platform::ShareLock shareLock(path);
     platform::File held = platform::OpenForAppending(path);
-    const bool writtenForm = ReadContactsInto(held, contacts_, spare_);
-    const ChangeMark mark = MarkBeforeChange(writtenForm);
+    ContentState read;
+    const bool writtenForm = ReadContactsInto(held, contacts_, spare_, read, sorts);
+    const ChangeMark mark{writtenForm, read, contacts_.BytesGivenUp()};
     movedKnown_ = false;
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
@@ -105,7 +106,7 @@ ChangeResult Directory::ReadChangeReplace(Change change) {
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.
         try {
-            ReadContactsInto(held, contacts_, spare_);
+            ReadContactsInto(held, contacts_, spare_, read, false);
         } catch (...) {
             contacts_.clear();
         }
@@ -121,41 +122,45 @@ ChangeResult Directory::ReadChangeReplace(Change change) {
 // written once: the result is that of the append and the sort.
 ChangeResult Directory::Add(const Contact& contact) {
     CheckFields(contact);
-    return ReadChangeReplace([&](bool writtenForm) {
-        // Behind a file in the written form the record just follows; the
-        // order of the names is seen as the records are made.
-        if (writtenForm) {
-            contacts_.ExpectSortByName();
-            contacts_.push_back(contact);
-        } else {
-            ParseWithAppended(spare_.view(), contact, contacts_);
-        }
-        movedKnown_ = SelectionSortByName(contacts_, &moved_);
-        return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            // Behind a file in the written form the record just follows; the
+            // order of the names is seen as the records are made.
+            if (writtenForm) {
+                contacts_.ExpectSortByName();
+                contacts_.push_back(contact);
+            } else {
+                ParseWithAppended(spare_.view(), contact, contacts_);
+            }
+            movedKnown_ = SelectionSortByName(contacts_, &moved_);
+            return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
+        },
+        true);
 }
 
 ChangeResult Directory::AddMany(const ContactList& incoming, bool skipExisting) {
     for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
-    return ReadChangeReplace([&](bool writtenForm) {
-        const std::vector<bool> there =
-            skipExisting ? AlreadyThere(contacts_, incoming) : std::vector<bool>(incoming.size());
-        std::size_t added = 0;
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            if (there[i]) continue;
-            const Contact contact = incoming.at(i);
-            // The first one mends the file's end as a single addition
-            // would; the rest follow it as plain records.
-            if (!writtenForm && added == 0)
-                ParseWithAppended(spare_.view(), contact, contacts_);
-            else
-                contacts_.push_back(contact);
-            ++added;
-        }
-        if (added == 0) return ChangeResult::NothingToDo();
-        SelectionSortByName(contacts_);
-        return ChangeResult::Made(std::nullopt, added);
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            const std::vector<bool> there = skipExisting ? AlreadyThere(contacts_, incoming)
+                                                         : std::vector<bool>(incoming.size());
+            std::size_t added = 0;
+            for (std::size_t i = 0; i < incoming.size(); ++i) {
+                if (there[i]) continue;
+                const Contact contact = incoming.at(i);
+                // The first one mends the file's end as a single addition
+                // would; the rest follow it as plain records.
+                if (!writtenForm && added == 0)
+                    ParseWithAppended(spare_.view(), contact, contacts_);
+                else
+                    contacts_.push_back(contact);
+                ++added;
+            }
+            if (added == 0) return ChangeResult::NothingToDo();
+            SelectionSortByName(contacts_);
+            return ChangeResult::Made(std::nullopt, added);
+        },
+        true);
 }
 
 ChangeResult Directory::Delete(std::string_view name) {
@@ -197,13 +202,16 @@ ChangeResult Directory::DeleteShown(const std::vector<ShownContact>& shown) {
 }
 
 ChangeResult Directory::Sort(std::string* replaced) {
-    return ReadChangeReplace([&](bool writtenForm) {
-        // A file in the written form is the list's own buffer; any other
-        // file's bytes were left in the spare buffer.
-        if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
-        SelectionSortByName(contacts_);
-        return ChangeResult::Made();
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            // A file in the written form is the list's own buffer; any other
+            // file's bytes were left in the spare buffer.
+            if (replaced != nullptr)
+                replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
+            SelectionSortByName(contacts_);
+            return ChangeResult::Made();
+        },
+        true);
 }
 
 std::vector<std::size_t> Directory::ExactSearch(std::string_view name, std::string_view phone) {

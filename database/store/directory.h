@@ -133,7 +133,9 @@ public:
     const ChangeHistory& History() const { return history_; }
 
 private:
-    // The file's state before a change, taken right after its read.
+    // The file's state before a change, taken at its read: the hash of all
+    // of it is the one pass over the whole content that the history makes
+    // for a change, done while the read had each chunk in the cache.
     struct ChangeMark {
         bool writtenForm;
         ContentState before;
@@ -141,7 +143,6 @@ private:
         // written form.
         std::uint64_t bytesGivenUp;
     };
-    ChangeMark MarkBeforeChange(bool writtenForm) const;
     // What the change makes of the file, taken before the replace.
     ChangeHistory::Entry DescribeChange(const ChangeMark& mark, platform::File& held);
     ChangeResult TakeStep(bool undo);
@@ -151,9 +152,9 @@ private:
     // Reads the bound file held for writing into contacts_, changes them
     // and puts them in the file's place, the file held throughout. The
     // change answers with its result; one that is not Done leaves the file
-    // as it is.
+    // as it is. `sorts`: the change sorts the contacts by name.
     template <class Change>
-    ChangeResult ReadChangeReplace(Change change);
+    ChangeResult ReadChangeReplace(Change change, bool sorts = false);
 
     DatabaseFile file_;
     ContactList contacts_;

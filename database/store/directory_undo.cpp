@@ -9,14 +9,6 @@
 
 namespace db {
 
-Directory::ChangeMark Directory::MarkBeforeChange(bool writtenForm) const {
-    // A file in the written form is the list's own buffer; any other file's
-    // bytes were left in the spare buffer. This is the one pass over the
-    // whole content that the history makes for a change.
-    return {writtenForm, StateOf(writtenForm ? contacts_.Bytes() : spare_.view()),
-            contacts_.BytesGivenUp()};
-}
-
 ChangeHistory::Entry Directory::DescribeChange(const ChangeMark& mark, platform::File& held) {
     // The changes append to the list's buffer and leave the spare one
     // alone, so the bytes read are still there: the list tells when it gave

@@ -13,18 +13,20 @@ namespace {
 
 using test::Windows1251;
 
+bool PlainLess(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < common; ++k) {
+        const auto x = static_cast<unsigned char>(a[k]);
+        const auto y = static_cast<unsigned char>(b[k]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
 // The sort as it has always been written: quadratic, and the definition of
 // the order that the fast one must reproduce exactly.
 std::vector<Contact> PlainSelectionSort(std::vector<Contact> contacts) {
-    auto less = [](const std::string& a, const std::string& b) {
-        const std::size_t common = std::min(a.size(), b.size());
-        for (std::size_t k = 0; k < common; ++k) {
-            const auto x = static_cast<unsigned char>(a[k]);
-            const auto y = static_cast<unsigned char>(b[k]);
-            if (x != y) return x < y;
-        }
-        return a.size() < b.size();
-    };
+    const auto less = PlainLess;
     for (std::size_t i = 0; i + 1 < contacts.size(); ++i) {
         std::size_t m = i;
         for (std::size_t j = i + 1; j < contacts.size(); ++j)
@@ -216,6 +218,53 @@ TEST(SelectionSortByName, AnAdditionToAFileReadAsWrittenGivesThePlainOrder) {
             any = true;
         }
         ASSERT_EQ(next, moved.size()) << "positions told ascend and lie in the list";
+    }
+}
+
+// The order of neighbours as making the records of a file sees it, names
+// compared 32 bytes at a time where the buffer has room behind them and
+// byte by byte near its end: a difference at either side of each boundary,
+// beginnings, equal names, and bytes above 127.
+TEST(ContactListNameOrder, SeesTheOrderOfNeighboursAsAPlainComparison) {
+    const std::string a32(32, 'a');
+    const std::string a40(40, 'a');
+    const std::string pairs[][2] = {
+        {"a", "b"},
+        {"", "a"},
+        {"abc", "abc"},
+        {a32, a32},
+        {a40, a40},
+        {a32, a32 + "a"},
+        {std::string(31, 'a') + "a", std::string(31, 'a') + "b"},
+        {a32 + "a", a32 + "b"},
+        {a40 + "a", a40 + "b"},
+        {std::string(15, 'a') + "a", std::string(15, 'a') + "b"},
+        {std::string(16, 'a'), std::string(16, 'a') + "\x01"},
+        {"\x7F", "\x80"},
+        {"z", "\xFF"},
+        {std::string("a\0", 2), "a\x01"},
+    };
+    for (const auto& pair : pairs) {
+        for (const bool nearTheEnd : {false, true}) {
+            for (const bool reversed : {false, true}) {
+                const std::string& first = reversed ? pair[1] : pair[0];
+                const std::string& second = reversed ? pair[0] : pair[1];
+                SCOPED_TRACE(first + " / " + second + (nearTheEnd ? " at the end" : ""));
+                std::vector<Contact> contacts = {{first, "1"}, {second, "2"}};
+                // Contacts behind give the buffer room after the two names.
+                if (!nearTheEnd)
+                    for (int i = 0; i < 3; ++i) contacts.push_back({"\xFF\xFF" + a40, ""});
+                const ContactList list = ReadAsWritten(contacts);
+                list.ExpectSortByName();
+                const ContactList::NameOrder& seen = list.NamesSeen();
+                ASSERT_EQ(seen.counted, contacts.size());
+                const bool inOrder = !PlainLess(second, first);
+                EXPECT_EQ(seen.inOrder >= 2, inOrder);
+                if (inOrder) {
+                    EXPECT_EQ(seen.equalToNext[0] != 0, first == second);
+                }
+            }
+        }
     }
 }
 
