@@ -83,6 +83,13 @@ std::size_t RoomToParseInPlace(std::size_t size) {
 
 namespace {
 
+// Room beyond the file's size for what a change appends to the list's
+// buffer, an added or edited contact: without it the first such change
+// would copy the whole file into a buffer twice its size.
+std::size_t RoomToChange(std::size_t) {
+    return 64 * 1024;
+}
+
 // A change's read: each chunk checked for the form, hashed and made into
 // records while it is in the cache.
 class ChangeRead final : public ChunkWatch {
@@ -112,7 +119,7 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
     ByteBuffer& bytes = contacts.StorageForReading();
     ChangeRead watch(contacts, sorts);
     try {
-        ReadWholeFile(file, bytes, nullptr, watch);
+        ReadWholeFile(file, bytes, RoomToChange, watch);
     } catch (...) {
         contacts.clear();
         throw;
