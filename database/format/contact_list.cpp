@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "database/format/byte_scan.h"
+#include "database/format/name_order.h"
 
 namespace db {
 
@@ -35,10 +36,12 @@ void ContactList::ReplaceAt(std::size_t i, std::string_view name, std::string_vi
     written::AppendRecord(bytes_, name, phone);
     records_[i] = record;
     inByteOrder_ = false;
+    ForgetNameOrder();
 }
 
 void ContactList::EraseAt(const std::vector<std::size_t>& positions) {
     Index();
+    ForgetNameOrder();
     std::size_t out = 0;
     std::size_t next = 0;  // the next position to remove
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -61,7 +64,10 @@ void ContactList::clear() {
     bytes_.Clear();
     ++bytesGivenUp_;
     records_.clear();
+    making_.active = false;
     ForgetLines();
+    ForgetNameOrder();
+    making_.active = false;
     indexed_ = true;
     inByteOrder_ = true;
 }
@@ -73,6 +79,7 @@ void ContactList::reorder(const std::vector<std::size_t>& positions) {
     for (std::size_t p : positions) reordered.push_back(records_.at(p));
     records_ = std::move(reordered);
     inByteOrder_ = false;
+    ForgetNameOrder();
 }
 
 std::vector<Contact> ContactList::ToVector() const {
@@ -114,6 +121,8 @@ ByteBuffer& ContactList::StorageForReading() {
     ++bytesGivenUp_;
     records_.clear();
     ForgetLines();
+    ForgetNameOrder();
+    making_.active = false;
     indexed_ = true;
     inByteOrder_ = true;
     return bytes_;
@@ -132,47 +141,139 @@ bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
 }
 
 bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
-    records_.clear();
+    // The records made while reading, when they were made of all the bytes.
+    const bool made = making_.active && making_.scanned == bytes_.size() && !making_.haveName &&
+                      records_.size() * 2 == lines;
+    making_.active = false;
     ForgetLines();
     indexed_ = true;
     inByteOrder_ = true;
     // No field of a smaller file can be too long for a record; a larger
     // one takes the parser's way, which checks each field.
-    if (bytes_.size() > kMaxField) return false;
-    if (!formHolds || lines % 2 != 0) return false;
+    const bool holds = bytes_.size() <= kMaxField && formHolds && lines % 2 == 0;
+    if (holds && made) {
+        FinishRecords();
+        return true;
+    }
+    records_.clear();
+    ForgetNameOrder();
+    if (!holds) return false;
     indexed_ = false;
     count_ = lines / 2;
     return true;
 }
 
-// Only for bytes IndexWrittenForm has taken: every CR ends a line.
-void ContactList::MakeRecords() const {
-    std::vector<Record> records = std::move(records_);
-    records.clear();
-    records.reserve(count_);
+namespace {
+
+// The offsets of the CRs among the bytes [from, to), written to `out`, and
+// how many there are. Each block's first four go out whether it has them or
+// not, and only the count moves on: a loop per CR, whose end the processor
+// could not foresee, would cost more than the records made from them.
+std::size_t CrsOf(const char* data, std::size_t from, std::size_t to, std::size_t* out) {
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    std::size_t n = 0;
+    for (std::size_t block = from; block < to; block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, to - block);
+        std::uint64_t cr = scan::LineMasksAt(data + block, length).cr;
+        const std::size_t count = scan::CountBits(cr);
+        for (std::size_t k = 0; k < 4; ++k) {
+            // The top bit keeps an empty mask from being counted.
+            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr | kTop));
+            cr &= cr - 1;
+        }
+        for (std::size_t k = 4; k < count; ++k) {
+            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr));
+            cr &= cr - 1;
+        }
+        n += count;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Only for bytes IndexWrittenForm has taken (or, while reading, bytes that
+// may hold the form): every CR ends a line, and an LF follows it. The lines
+// are found a piece at a time, their CRs first, then the records from
+// them, two lines each. The names compared for their order are those of
+// the records just made, still in the cache; comparing stops at the first
+// out of order, as a sort by name then has to go over all of them anyway.
+void ContactList::MakeRecords(bool noteOrder) const {
+    StartRecords(noteOrder, count_ + 1);
+    MakeRecordsTo(bytes_.size());
+    FinishRecords();
+}
+
+void ContactList::StartRecords(bool noteOrder, std::size_t contacts) const {
+    ForgetNameOrder();
+    nameOrder_.equalToNext.clear();
+    if (noteOrder) nameOrder_.equalToNext.reserve(contacts);
+    records_.clear();
+    records_.reserve(contacts);
+    making_ = RecordMaking{};
+    making_.active = true;
+    making_.inOrder = noteOrder;
+    making_.noteOrder = noteOrder;
+}
+
+void ContactList::MakeRecordsTo(std::size_t end) const {
+    std::vector<char>& equalToNext = nameOrder_.equalToNext;
+    std::vector<Record>& records = records_;
+    RecordMaking& m = making_;
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
-    std::size_t lineStart = 0;
-    std::size_t nameStart = 0;
-    bool haveName = false;
-    for (std::size_t block = 0; block < size; block += 64) {
-        const std::size_t length = std::min<std::size_t>(64, size - block);
-        for (std::uint64_t cr = scan::LineMasksAt(data + block, length).cr; cr != 0; cr &= cr - 1) {
-            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(cr));
-            if (haveName) {
-                const std::size_t nameLength = lineStart - kLineEnd - nameStart;
-                records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
-                                   static_cast<std::uint32_t>(pos - lineStart)});
-            } else {
-                nameStart = lineStart;
+    // A piece of the bytes holds at most one CR in two bytes; the last
+    // block's four written regardless need room too, and in front the CR
+    // of a name line whose phone line is in this piece.
+    constexpr std::size_t kPiece = 4096;
+    std::size_t crs[1 + kPiece / 2 + 4];
+    bool inOrder = m.inOrder;
+    for (std::size_t piece = m.scanned; piece < end; piece += kPiece) {
+        crs[0] = m.nameEnd;
+        const std::size_t n =
+            (m.haveName ? 1 : 0) + CrsOf(data, piece, std::min(end, piece + kPiece), crs + 1);
+        const std::size_t* cr = m.haveName ? crs : crs + 1;
+        std::size_t k = 0;
+        for (; k + 1 < n; k += 2) {
+            const std::size_t nameStart = m.lineStart;
+            const std::size_t nameLength = cr[k] - nameStart;
+            if (inOrder && !records.empty()) {
+                // The name before lies earlier in the buffer: room behind
+                // this one is room behind that one.
+                const Record& previous = records.back();
+                const std::string_view before(data + previous.offset, previous.nameLength);
+                const std::string_view name(data + nameStart, nameLength);
+                const int c = nameStart + 32 <= size ? CompareNamesWithRoom(before, name)
+                                                     : CompareNames(before, name);
+                inOrder = c <= 0;
+                if (inOrder) equalToNext.push_back(c == 0);
             }
-            haveName = !haveName;
-            lineStart = pos + kLineEnd;
+            records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
+                               static_cast<std::uint32_t>(cr[k + 1] - cr[k] - kLineEnd)});
+            m.lineStart = cr[k + 1] + kLineEnd;
         }
+        m.haveName = k < n;
+        if (m.haveName) m.nameEnd = cr[k];
     }
-    records_ = std::move(records);
+    m.scanned = std::max(m.scanned, end);
+    m.inOrder = inOrder;
+}
+
+void ContactList::FinishRecords() const {
+    making_.active = false;
     indexed_ = true;
     ForgetLines();
+    if (making_.noteOrder) {
+        nameOrder_.counted = records_.size();
+        nameOrder_.inOrder = records_.empty() ? 0 : nameOrder_.equalToNext.size() + 1;
+    }
+}
+
+void ContactList::MakeRecordsWhileReading(bool noteOrder) {
+    // As many contacts as a file of typical lines holds; more only cost
+    // the records' growth, fewer the room never touched.
+    if (!making_.active) StartRecords(noteOrder, bytes_.capacity() / 32);
+    MakeRecordsTo(bytes_.size());
 }
 
 namespace {
@@ -204,7 +305,7 @@ void ContactList::CountLinesTo(std::uint64_t line) const {
 
 bool ContactList::RecordsDue() const {
     if (++linesAsked_ <= kLinesBeforeRecords) return false;
-    MakeRecords();
+    MakeRecords(false);
     return true;
 }
 

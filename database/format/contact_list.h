@@ -46,6 +46,24 @@ public:
     // rather than after many lines have been found one by one.
     void ExpectEveryField() const { Index(); }
 
+    // A sort by name is coming: the records are made at once, and each name
+    // is compared with the one before while both are in the cache, so that
+    // the sort need not go over all of them again (NamesSeen).
+    void ExpectSortByName() const {
+        if (!indexed_) MakeRecords(true);
+    }
+    // What making the records saw of the order of the names: the first
+    // `counted` contacts, as they still stand; the names of the first
+    // `inOrder` of them in order (equal ones side by side), and for each of
+    // those but the last whether its name equals the next one's. Nothing is
+    // counted once the list changed but for contacts added behind.
+    struct NameOrder {
+        std::size_t counted = 0;
+        std::size_t inOrder = 0;
+        std::vector<char> equalToNext;
+    };
+    const NameOrder& NamesSeen() const { return nameOrder_; }
+
     void push_back(std::string_view name, std::string_view phone);
     void push_back(const Contact& c) { push_back(c.name, c.phone); }
 
@@ -63,6 +81,7 @@ public:
     template <class Pred>
     void KeepIf(Pred keep) {
         Index();
+        ForgetNameOrder();
         std::size_t out = 0;
         for (std::size_t i = 0; i < records_.size(); ++i)
             if (keep(name(i), phone(i))) records_[out++] = records_[i];
@@ -80,7 +99,9 @@ public:
     void swap(std::size_t a, std::size_t b) {
         Index();
         std::swap(records_[a], records_[b]);
-        if (a != b) inByteOrder_ = false;
+        if (a == b) return;
+        inByteOrder_ = false;
+        ForgetNameOrder();
     }
 
     std::vector<Contact> ToVector() const;
@@ -147,8 +168,15 @@ public:
     bool IndexWrittenForm(scan::WrittenFormCheck& check);
     // The same after a check made elsewhere: whether the buffer holds the
     // form (CR LF after every line, no other CR or LF, no byte 26), and
-    // its LFs.
+    // its LFs. Records made while reading are kept then, and the list is
+    // in byte order rather than in the layout of lines.
     bool IndexWrittenForm(bool formHolds, std::size_t lines);
+    // For a reader that fills the buffer of StorageForReading, after each
+    // chunk: the records of the lines read so far, made while their bytes
+    // are in the cache, on the chance that the file is in the written form,
+    // and with `noteOrder` the order of their names (ExpectSortByName). For
+    // a change, which wants every field anyway.
+    void MakeRecordsWhileReading(bool noteOrder);
 
 private:
     static constexpr std::size_t kLineEnd = written::kLineEnd.size();
@@ -160,9 +188,27 @@ private:
     ByteBuffer bytes_;
     // Makes the records of a list read in the written form.
     void Index() const {
-        if (!indexed_) MakeRecords();
+        if (!indexed_) MakeRecords(false);
     }
-    void MakeRecords() const;
+    // With `noteOrder`, the order of the names too (NamesSeen).
+    void MakeRecords(bool noteOrder) const;
+    // Making them in steps: room for `contacts`, then the records of the
+    // lines complete before `end`, and the list indexed.
+    void StartRecords(bool noteOrder, std::size_t contacts) const;
+    void MakeRecordsTo(std::size_t end) const;
+    void FinishRecords() const;
+    // Where a making in steps stands.
+    struct RecordMaking {
+        bool active = false;
+        bool noteOrder = false;
+        bool inOrder = false;
+        bool haveName = false;      // a name line seen, its phone line not yet
+        std::size_t scanned = 0;    // bytes looked at
+        std::size_t lineStart = 0;  // of the next line
+        std::size_t nameEnd = 0;    // the CR of the name waiting for its phone
+    };
+    mutable RecordMaking making_;
+    void ForgetNameOrder() const { nameOrder_.counted = nameOrder_.inOrder = 0; }
     // A list in the layout of lines answers a few fields (those a window
     // shows) from its lines, and makes its records once many are asked for:
     // then the records cost less than finding each line. Makes them and
@@ -173,6 +219,7 @@ private:
     void ForgetLines() const;
 
     mutable std::vector<Record> records_;
+    mutable NameOrder nameOrder_;
     mutable bool indexed_ = true;
     std::size_t count_ = 0;  // the contacts while not indexed
     // In the layout of lines: the LFs before each piece of kLinePiece bytes,

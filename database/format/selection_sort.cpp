@@ -1,11 +1,11 @@
 #include "database/format/selection_sort.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
+
+#include "database/format/name_order.h"
 
 // The order is that of a plain selection sort (for each position in turn the
 // first position of the smallest remaining name is exchanged with it), which
@@ -30,16 +30,6 @@ std::uint64_t PrefixKey(std::string_view name) {
         if (k < name.size()) key |= static_cast<unsigned char>(name[k]);
     }
     return key;
-}
-
-// Exact comparison: unsigned bytes in turn, a beginning before the whole.
-bool NameLess(std::string_view a, std::string_view b) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    if (common != 0) {
-        const int c = std::memcmp(a.data(), b.data(), common);
-        if (c != 0) return c < 0;
-    }
-    return a.size() < b.size();
 }
 
 class Tournament {
@@ -125,32 +115,6 @@ private:
     std::size_t first_ = 0;
 };
 
-// Exact three-way comparison, in the order of NameLess. Neighbours in a
-// sorted list share long beginnings, and names are short: eight bytes at a
-// time in line costs less than a call per pair.
-int CompareNames(std::string_view a, std::string_view b) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    std::size_t k = 0;
-    for (; k + 8 <= common; k += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + k, 8);
-        std::memcpy(&y, b.data() + k, 8);
-        if (x != y) {
-            if constexpr (std::endian::native == std::endian::little) {
-                x = __builtin_bswap64(x);
-                y = __builtin_bswap64(y);
-            }
-            return x < y ? -1 : 1;
-        }
-    }
-    for (; k < common; ++k) {
-        const auto x = static_cast<unsigned char>(a[k]);
-        const auto y = static_cast<unsigned char>(b[k]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 // The usual list: a sorted file, perhaps with one contact behind it, as an
 // addition leaves it. One pass over the neighbours tells whether all names
 // but the last are in order and which neighbours are equal; the last name's
@@ -161,14 +125,27 @@ int CompareNames(std::string_view a, std::string_view b) {
 // position's, so the neighbours' equality says so without comparing again.
 // Returns false, having changed nothing, when the names before the last
 // are not in order.
-bool SortedButTheLast(ContactList& contacts) {
+//
+// What moves out of order: the last contact, and at each exchange the
+// first contact of the names equal to one another that stand before it,
+// which goes behind them. A name alone in its group just moves up by one,
+// in order with the rest.
+bool SortedButTheLast(ContactList& contacts, std::vector<std::size_t>* moved) {
     const std::size_t n = contacts.size();
     const std::size_t last = n - 1;
-    std::vector<bool> equalToNext(last);
-    for (std::size_t p = 0; p + 1 < last; ++p) {
-        const int c = CompareNames(contacts.name(p), contacts.name(p + 1));
-        if (c > 0) return false;
-        equalToNext[p] = c == 0;
+    // Making the records may have compared the neighbours already.
+    const ContactList::NameOrder& seen = contacts.NamesSeen();
+    std::vector<char> equalToNext;
+    if (seen.counted >= last) {
+        if (seen.inOrder < last) return false;
+        equalToNext = seen.equalToNext;
+    } else {
+        equalToNext.resize(last);
+        for (std::size_t p = 0; p + 1 < last; ++p) {
+            const int c = CompareNames(contacts.name(p), contacts.name(p + 1));
+            if (c > 0) return false;
+            equalToNext[p] = c == 0;
+        }
     }
     const std::string_view end = contacts.name(last);
     if (!NameLess(end, contacts.name(last - 1))) return true;
@@ -183,8 +160,17 @@ bool SortedButTheLast(ContactList& contacts) {
             first = middle + 1;
     }
     contacts.swap(first, last);
-    for (std::size_t p = first + 1; p < last; ++p)
-        if (!equalToNext[p - 1]) contacts.swap(p, last);
+    if (moved != nullptr) moved->push_back(first);
+    // The names equal to one another that begin at `group`, whose first
+    // contact waits at the end.
+    std::size_t group = first;
+    for (std::size_t p = first + 1; p < last; ++p) {
+        if (equalToNext[p - 1]) continue;
+        contacts.swap(p, last);
+        if (moved != nullptr && p - group > 1) moved->push_back(p);
+        group = p;
+    }
+    if (moved != nullptr && last - group > 1) moved->push_back(last);
     return true;
 }
 
@@ -210,11 +196,12 @@ void SortTheLastIn(ContactList& contacts, std::size_t first) {
 
 }  // namespace
 
-void SelectionSortByName(ContactList& contacts) {
+bool SelectionSortByName(ContactList& contacts, std::vector<std::size_t>* moved) {
+    if (moved != nullptr) moved->clear();
     const std::size_t n = contacts.size();
-    if (n < 2) return;
-    contacts.ExpectEveryField();
-    if (SortedButTheLast(contacts)) return;
+    if (n < 2) return true;
+    contacts.ExpectSortByName();
+    if (SortedButTheLast(contacts, moved)) return true;
     // Selection sort moves nothing while the name at the current position
     // is no greater than every name after it (it is then the first smallest).
     // One pass from the end finds how far that holds: a sorted file, the
@@ -230,14 +217,15 @@ void SelectionSortByName(ContactList& contacts) {
     }
     std::size_t first = 0;
     while (first < n && smallestOfRest[first]) ++first;
-    if (first + 1 >= n) return;
+    if (first + 1 >= n) return false;
     if (SortedUpToTheLast(contacts, first)) {
         SortTheLastIn(contacts, first);
-        return;
+        return false;
     }
 
     std::vector<std::size_t> order = Tournament(contacts, first).Sort();
     contacts.reorder(order);
+    return false;
 }
 
 }  // namespace db

@@ -136,7 +136,7 @@ LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
         const std::uint64_t length = after.EndOf(i) - begin;
         const bool read = begin < beforeSize;
         if (read && begin + length > beforeSize) return LayoutPass::Straddles;
-        bool stays = inPlace != nullptr ? (*inPlace)[i] : read;
+        bool stays = read && (inPlace == nullptr || (*inPlace)[i]);
         if (stays && begin < cursor) {
             if (inPlace == nullptr) return LayoutPass::NotRising;
             // A contact that overlaps the one before it in place cannot
@@ -165,8 +165,16 @@ LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
 // still stand in the order of their places, and one pass finds them;
 // otherwise the most of them that do are found first. Nothing when a
 // contact's bytes reach across the end of the bytes read.
-std::optional<Layout> LayoutOf(std::size_t beforeSize, const ContactList& after) {
+std::optional<Layout> LayoutOf(std::size_t beforeSize, const ContactList& after,
+                               const std::vector<std::size_t>* moved) {
     Layout layout;
+    if (moved != nullptr) {
+        // The change told what it moved: every other contact read stays.
+        std::vector<bool> inPlace(after.size(), true);
+        for (std::size_t i : *moved) inPlace[i] = false;
+        if (MakeLayout(beforeSize, after, &inPlace, layout) == LayoutPass::Done) return layout;
+        return std::nullopt;
+    }
     const LayoutPass pass = MakeLayout(beforeSize, after, nullptr, layout);
     if (pass == LayoutPass::Done) return layout;
     if (pass == LayoutPass::Straddles) return std::nullopt;
@@ -211,7 +219,8 @@ ContentState ChangeHistory::StateOfWritten(const ContactList& contacts) {
 // at the read; the side after is hashed in its stretches alone, unless it
 // is of the same size, where only the whole tells whether anything changed.
 ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const ContentState& beforeState,
-                                           const ContactList& after) {
+                                           const ContactList& after,
+                                           const std::vector<std::size_t>* moved) {
     Entry entry;
     entry.before_ = beforeState;
     // The list's buffer begins with the bytes read when a change only
@@ -219,7 +228,7 @@ ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const Conten
     const std::string_view buffer = after.Bytes();
     std::optional<Layout> layout;
     if (buffer.size() >= before.size() && buffer.data() == before.data())
-        layout = LayoutOf(before.size(), after);
+        layout = LayoutOf(before.size(), after, moved);
     std::vector<std::string_view> runs;
     if (!layout) {
         runs = WrittenRuns(after);
@@ -229,6 +238,9 @@ ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const Conten
     entry.stretches_ = std::move(layout->stretches);
     entry.afterStretches_ = layout->afterStretches;
     std::uint64_t afterSize = before.size();
+    std::size_t keptSize = 0;
+    for (const Stretch& s : entry.stretches_) keptSize += static_cast<std::size_t>(s.beforeLength);
+    entry.kept_.reserve(keptSize);
     for (const Stretch& s : entry.stretches_) {
         afterSize = afterSize - s.beforeLength + s.afterLength;
         entry.kept_.append(before.substr(static_cast<std::size_t>(s.beforeAt),

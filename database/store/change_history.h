@@ -69,9 +69,13 @@ public:
     };
 
     // A change of a file in the written form: `before` its content, of state
-    // `beforeState`, and `after` the contacts written in its place.
+    // `beforeState`, and `after` the contacts written in its place. With
+    // `moved`, the change tells which contacts of `after` it took out of
+    // their order (ascending positions, as SelectionSortByName tells them):
+    // the others keep the order they were read in, so that their places need
+    // not be compared to find the stretches.
     static Entry Change(std::string_view before, const ContentState& beforeState,
-                        const ContactList& after);
+                        const ContactList& after, const std::vector<std::size_t>* moved = nullptr);
     // A change that rewrote a file not in the written form: `original` its
     // content, which the entry takes over.
     static Entry Rewrite(ByteBuffer original, const ContentState& originalState,

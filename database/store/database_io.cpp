@@ -97,16 +97,51 @@ bool Numbered(ContactList& contacts, bool writtenForm) {
 
 }  // namespace
 
-bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare) {
+namespace {
+
+// Room beyond the file's size for what a change appends to the list's
+// buffer, an added or edited contact: without it the first such change
+// would copy the whole file into a buffer twice its size.
+std::size_t RoomToChange(std::size_t) {
+    return 64 * 1024;
+}
+
+// A change's read: each chunk checked for the form, hashed and made into
+// records while it is in the cache.
+class ChangeRead final : public ChunkWatch {
+public:
+    ChangeRead(ContactList& contacts, bool sorts) : contacts_(contacts), sorts_(sorts) {}
+    void Filled(const char* data, std::size_t filled) override {
+        check_.Advance(data, filled);
+        hasher_.Feed({data + hashed_, filled - hashed_});
+        hashed_ = filled;
+        contacts_.MakeRecordsWhileReading(sorts_);
+    }
+    scan::WrittenFormCheck& check() { return check_; }
+    ContentState State() const { return hasher_.Finish(); }
+
+private:
+    ContactList& contacts_;
+    bool sorts_;
+    scan::WrittenFormCheck check_;
+    ContentHasher hasher_;
+    std::size_t hashed_ = 0;
+};
+
+}  // namespace
+
+bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare,
+                      ContentState& read, bool sorts) {
     ByteBuffer& bytes = contacts.StorageForReading();
-    scan::WrittenFormCheck check;
+    ChangeRead watch(contacts, sorts);
     try {
-        ReadWholeFile(file, bytes, nullptr, &check);
+        ReadWholeFile(file, bytes, RoomToChange, watch);
     } catch (...) {
         contacts.clear();
         throw;
     }
-    if (contacts.IndexWrittenForm(check)) return Numbered(contacts, true);
+    read = watch.State();
+    if (contacts.IndexWrittenForm(watch.check())) return Numbered(contacts, true);
 
     // Any other file is read by the rules through the parser, from the
     // bytes just read, into the list's own buffer.

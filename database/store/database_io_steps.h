@@ -7,6 +7,7 @@
 
 #include "database/format/contact_list.h"
 #include "database/platform/file_platform.h"
+#include "database/store/content_hash.h"
 #include "database/store/record_reading.h"
 
 namespace db {
@@ -16,7 +17,13 @@ namespace db {
 // any other file is parsed by the reading rules, its bytes left in `spare`
 // (whose room is reused too). Returns whether the file was in the written
 // form. A failing read leaves the list empty.
-bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare);
+//
+// This is a change's read: every field is wanted, so the list's records
+// are made, and its content hashed into `read` (what the change history
+// compares), each chunk while it is still in the cache. With `sorts`, the
+// change sorts by name, and the order of the names is noted as well.
+bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare,
+                      ContentState& read, bool sorts);
 
 // The same for a reader that needs the contacts alone: a file not in the
 // written form is parsed within the list's own buffer, so that reading

@@ -89,9 +89,10 @@ const ContactList& Directory::List() {
 // they were, or reads them again. A change whose result is not Done leaves
 // the file as it is.
 template <class Change>
-ChangeResult Directory::ReadChangeReplace(Change change) {
+ChangeResult Directory::ReadChangeReplace(Change change, bool sorts) {
     std::optional<ChangeHistory::Entry> entry;
-    const ChangeResult result = ReadChangeReplaceIn({contacts_, spare_}, change, entry);
+    const ChangeResult result =
+        ReadChangeReplaceIn({contacts_, spare_, nullptr, sorts}, change, entry);
     if (entry) history_.Push(std::move(*entry));
     return result;
 }
@@ -103,12 +104,15 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
     const std::string& path = file_.path();
     const platform::ShareLock shareLock(path);
     platform::File held = platform::OpenForAppending(path);
-    const bool writtenForm = ReadContactsInto(held, place.list, place.spare);
-    const ChangeMark mark = MarkBeforeChange(place.list, place.spare, writtenForm);
+    ContentState read;
+    const bool writtenForm = ReadContactsInto(held, place.list, place.spare, read, place.sorts);
+    const ChangeMark mark{writtenForm, read, place.list.BytesGivenUp()};
+    movedKnown_ = false;
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
     // Kept for undo only once it is in the file.
-    ChangeHistory::Entry made = DescribeChange(place.list, place.spare, mark, held);
+    ChangeHistory::Entry made =
+        DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr, held);
     if (place.steps && place.steps->progress) place.steps->progress(0.8);
     if (place.steps && place.steps->replacing) place.steps->replacing();
     try {
@@ -117,7 +121,7 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.
         try {
-            ReadContactsInto(held, place.list, place.spare);
+            ReadContactsInto(held, place.list, place.spare, read, false);
         } catch (...) {
             place.list.clear();
         }
@@ -133,22 +137,29 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
 // written once: the result is that of the append and the sort.
 ChangeResult Directory::Add(const Contact& contact) {
     CheckFields(contact);
-    return ReadChangeReplace([&](bool writtenForm) {
-        // Behind a file in the written form the record just follows.
-        if (writtenForm)
-            contacts_.push_back(contact);
-        else
-            ParseWithAppended(spare_.view(), contact, contacts_);
-        SelectionSortByName(contacts_);
-        return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            // Behind a file in the written form the record just follows; the
+            // order of the names is seen as the records are made.
+            if (writtenForm) {
+                contacts_.ExpectSortByName();
+                contacts_.push_back(contact);
+            } else {
+                ParseWithAppended(spare_.view(), contact, contacts_);
+            }
+            movedKnown_ = SelectionSortByName(contacts_, &moved_);
+            return ChangeResult::Made(FirstEqualInSorted(contacts_, contact), 1);
+        },
+        true);
 }
 
 ChangeResult Directory::AddMany(const ContactList& incoming, bool skipExisting) {
     for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
-    return ReadChangeReplace([&](bool writtenForm) {
-        return AddInto(contacts_, spare_, writtenForm, incoming, skipExisting, nullptr);
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            return AddInto(contacts_, spare_, writtenForm, incoming, skipExisting, nullptr);
+        },
+        true);
 }
 
 ChangeResult Directory::AddManyAside(const ContactList& incoming, bool skipExisting,
@@ -158,7 +169,7 @@ ChangeResult Directory::AddManyAside(const ContactList& incoming, bool skipExist
     for (std::size_t i = 0; i < incoming.size(); ++i) CheckFields(incoming.at(i));
     try {
         const ChangeResult result = ReadChangeReplaceIn(
-            {asideContacts_, asideSpare_, &steps},
+            {asideContacts_, asideSpare_, &steps, true},
             [&](bool writtenForm) {
                 return AddInto(asideContacts_, asideSpare_, writtenForm, incoming, skipExisting,
                                &steps);
@@ -255,13 +266,16 @@ ChangeResult Directory::DeleteShown(const std::vector<ShownContact>& shown) {
 }
 
 ChangeResult Directory::Sort(std::string* replaced) {
-    return ReadChangeReplace([&](bool writtenForm) {
-        // A file in the written form is the list's own buffer; any other
-        // file's bytes were left in the spare buffer.
-        if (replaced != nullptr) replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
-        SelectionSortByName(contacts_);
-        return ChangeResult::Made();
-    });
+    return ReadChangeReplace(
+        [&](bool writtenForm) {
+            // A file in the written form is the list's own buffer; any other
+            // file's bytes were left in the spare buffer.
+            if (replaced != nullptr)
+                replaced->assign(writtenForm ? contacts_.Bytes() : spare_.view());
+            SelectionSortByName(contacts_);
+            return ChangeResult::Made();
+        },
+        true);
 }
 
 std::vector<ContactIndex> Directory::ExactSearch(std::string_view name, std::string_view phone) {

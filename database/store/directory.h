@@ -157,7 +157,9 @@ public:
     const ChangeHistory& History() const { return history_; }
 
 private:
-    // The file's state before a change, taken right after its read.
+    // The file's state before a change, taken at its read: the hash of all
+    // of it is the one pass over the whole content that the history makes
+    // for a change, done while the read had each chunk in the cache.
     struct ChangeMark {
         bool writtenForm;
         ContentState before;
@@ -165,13 +167,13 @@ private:
         // written form.
         std::uint64_t bytesGivenUp;
     };
-    // Of the file read into `list` (its bytes in `spare` when not in the
-    // written form).
-    static ChangeMark MarkBeforeChange(const ContactList& list, const ByteBuffer& spare,
-                                       bool writtenForm);
     // What the change makes of the file, taken before the replace.
+    // `moved`: the contacts the change's sort took out of their order, when
+    // it could tell.
     static ChangeHistory::Entry DescribeChange(const ContactList& list, ByteBuffer& spare,
-                                               const ChangeMark& mark, platform::File& held);
+                                               const ChangeMark& mark,
+                                               const std::vector<std::size_t>* moved,
+                                               platform::File& held);
     ChangeResult TakeStep(bool undo);
     // contacts_ from the whole content of the file in `bytes`.
     void ListContent(ByteBuffer& bytes);
@@ -179,9 +181,9 @@ private:
     // Reads the bound file held for writing into contacts_, changes them
     // and puts them in the file's place, the file held throughout. The
     // change answers with its result; one that is not Done leaves the file
-    // as it is.
+    // as it is. `sorts`: the change sorts the contacts by name.
     template <class Change>
-    ChangeResult ReadChangeReplace(Change change);
+    ChangeResult ReadChangeReplace(Change change, bool sorts = false);
 
     // Where a change reads, changes and writes the file, and what it says
     // as it goes; its history entry is handed back in `entry` once the
@@ -190,6 +192,8 @@ private:
         ContactList& list;
         ByteBuffer& spare;
         const ChangeSteps* steps = nullptr;
+        // The change sorts the contacts by name.
+        bool sorts = false;
     };
     template <class Change>
     ChangeResult ReadChangeReplaceIn(const ChangePlace& place, Change change,
@@ -212,6 +216,10 @@ private:
     ByteBuffer asideSpare_;
     std::optional<ChangeHistory::Entry> asideEntry_;
     bool asideRead_ = false;
+    // The contacts the change under way took out of their order, when its
+    // sort could tell (see SelectionSortByName), for the history.
+    std::vector<std::size_t> moved_;
+    bool movedKnown_ = false;
 };
 
 }  // namespace db

@@ -9,16 +9,10 @@
 
 namespace db {
 
-Directory::ChangeMark Directory::MarkBeforeChange(const ContactList& list, const ByteBuffer& spare,
-                                                  bool writtenForm) {
-    // A file in the written form is the list's own buffer; any other file's
-    // bytes were left in the spare buffer. This is the one pass over the
-    // whole content that the history makes for a change.
-    return {writtenForm, StateOf(writtenForm ? list.Bytes() : spare.view()), list.BytesGivenUp()};
-}
-
 ChangeHistory::Entry Directory::DescribeChange(const ContactList& list, ByteBuffer& spare,
-                                               const ChangeMark& mark, platform::File& held) {
+                                               const ChangeMark& mark,
+                                               const std::vector<std::size_t>* moved,
+                                               platform::File& held) {
     // The changes append to the list's buffer and leave the spare one
     // alone, so the bytes read are still there: the list tells when it gave
     // up its bytes since the read. The spare buffer's are checked by their
@@ -34,7 +28,7 @@ ChangeHistory::Entry Directory::DescribeChange(const ContactList& list, ByteBuff
                                               : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
-    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list);
+    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list, moved);
     // The original is taken over, not copied.
     if (!overwritten) again.swap(spare);
     return ChangeHistory::Rewrite(std::move(again), mark.before, list);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "database/format/record_parser.h"
+#include "database/format/selection_sort.h"
 #include "database/store/directory.h"
 #include "file_test_support.h"
 
@@ -156,6 +158,60 @@ TEST(Undo, RandomChangesComeBackByteForByte) {
         for (std::size_t i = 1; i < states.size(); ++i) {
             ASSERT_EQ(directory.Redo().outcome, Step::Done);
             ASSERT_EQ(ReadBytes(path), states[i]) << i;
+        }
+    }
+}
+
+// A change's read makes the records and hashes the content a chunk of
+// 256 KB at a time: files over several chunks, with a CR LF cut between
+// two of them, with names equal across a cut, and with a fault in the form
+// that shows only in a later chunk (the records made so far are then not
+// taken). Each change gives what its plain definition gives, and undo and
+// redo give back the very bytes.
+TEST(Undo, ChangesOfFilesOverManyReadChunksComeBackByteForByte) {
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::string sorted;
+    for (int i = 0; sorted.size() < 2 * kChunk + 1000; ++i)
+        sorted += "Contact " + std::to_string(100000 + i / 3) + "\r\n" + std::to_string(i) + "\r\n";
+    // A CR at the chunk's last byte, its LF in the next chunk: a phone
+    // line made longer, so that the names keep their order.
+    std::string cut = sorted;
+    std::size_t cr = cut.rfind('\r', kChunk - 1);
+    if (std::count(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(cr), '\r') % 2 == 0)
+        cr = cut.rfind('\r', cr - 1);
+    cut.insert(cr, kChunk - 1 - cr, '0');
+    ASSERT_EQ(cut[kChunk - 1], '\r');
+    // The last: a lone CR and a lone LF, as many CRs as LFs.
+    const std::string faults[] = {"", "\n", Z("~"), "X\r\n", "Y\rZ\r\n", "Y\rZ\nW\r\n"};
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const bool isCut : {false, true}) {
+        const std::string& base = isCut ? cut : sorted;
+        for (const std::string& fault : faults) {
+            SCOPED_TRACE(testing::PrintToString(fault) + (isCut ? " cut" : ""));
+            const std::string bytes = base + fault;
+            WriteBytes(path, bytes);
+            Directory directory;
+            directory.Bind(path);
+            const std::vector<Contact> read = Read(bytes).ToVector();
+            ASSERT_TRUE(directory.Add({"Contact 100100", "new"}).done());
+            std::vector<Contact> added = read;
+            added.push_back({"Contact 100100", "new"});
+            const ContactList expected = ContactList::from(added);
+            ContactList sortedExpected = expected;
+            db::SelectionSortByName(sortedExpected);
+            const std::string afterAdd = ReadBytes(path);
+            EXPECT_EQ(Read(afterAdd), sortedExpected);
+            ASSERT_TRUE(directory.Delete("Contact 100200").done());
+            const std::string afterDelete = ReadBytes(path);
+            EXPECT_EQ(afterDelete.find("Contact 100200\r\n"), std::string::npos);
+            ASSERT_EQ(directory.Undo().outcome, Step::Done);
+            EXPECT_EQ(ReadBytes(path), afterAdd);
+            ASSERT_EQ(directory.Undo().outcome, Step::Done);
+            EXPECT_EQ(ReadBytes(path), bytes);
+            ASSERT_EQ(directory.Redo().outcome, Step::Done);
+            ASSERT_EQ(directory.Redo().outcome, Step::Done);
+            EXPECT_EQ(ReadBytes(path), afterDelete);
         }
     }
 }
