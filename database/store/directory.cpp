@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "database/format/contact_index.h"
 #include "database/format/record_parser.h"
 #include "database/format/selection_sort.h"
 #include "database/format/written_form.h"
@@ -110,6 +111,12 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
     movedKnown_ = false;
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
+    if (!ContactCountFits(place.list.size())) {
+        // Written, the file would be refused by the next reading: the change
+        // is refused instead, the contacts those of the file.
+        ReadContactsInto(held, place.list, place.spare, read, false);
+        throw TooManyContacts();
+    }
     // Kept for undo only once it is in the file.
     ChangeHistory::Entry made =
         DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr, held);
