@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -41,7 +42,8 @@ std::string HostName() {
 void LeaveLock(const std::string& database, const std::string& owner, long age) {
     const std::wstring lock = filetest::Wide(ShareLock::LockPathOf(database));
     ASSERT_TRUE(::CreateDirectoryW(lock.c_str(), nullptr));
-    if (!owner.empty()) std::ofstream(lock + L"\\owner", std::ios::binary) << owner;
+    if (!owner.empty())
+        std::ofstream(std::filesystem::path(lock + L"\\owner"), std::ios::binary) << owner;
     const HANDLE folder =
         ::CreateFileW(lock.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -18,19 +18,27 @@
 //       as a reader on another workstation would; counts the reads that
 //       were not a whole file of one moment; exit 0 when there were none.
 //   share_writer probe FILE1 FILE2   one file seen through two clients: what
-//       the share gives for locks, exclusive creates, renames and fsync.
+//       the share gives for locks, exclusive creates, renames and fsync
+//       (POSIX only).
+// Built for Windows too, it runs under Wine beside the Linux one on the
+// same share; add-delete first says whether the database's folder counts
+// as a network folder there, where the lock folder is taken.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +47,7 @@
 
 #include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
+#include "database/platform/share_lock_primitives.h"
 #include "database/store/database_file.h"
 #include "database/store/database_io.h"
 #include "tests/database/contact_edit.h"
@@ -76,7 +85,12 @@ long UntilFree(Change change) {
 int AddDelete(const std::string& path, long writer, long count) {
     db::DatabaseFile file;
     file.Bind(path);
-    std::srand(static_cast<unsigned>(::getpid()));
+    std::srand(std::random_device()());
+    std::printf("writer %ld: the database's folder is %s\n", writer,
+                db::platform::sharelock::OnNetworkFolder(path)
+                    ? "a network folder (the share lock is taken)"
+                    : "NOT a network folder (no share lock)");
+    std::fflush(stdout);
     long held = 0;
     for (long k = 1; k <= count; ++k) {
         held += UntilFree([&] { db::AddContact(file, Own(writer, k)); });
@@ -97,7 +111,8 @@ int AddDelete(const std::string& path, long writer, long count) {
             std::_Exit(100);
         }
         const std::string line = std::to_string(i) + "\n";
-        if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+            std::fflush(stdout) != 0)
             std::_Exit(101);
     }
 }
@@ -202,7 +217,8 @@ int Watch(const std::string& path, long writers, long count, const std::string& 
     long reads = 0, torn = 0, held = 0, failed = 0;
     std::string bytes;
     char chunk[1 << 16];
-    while (::access(stop.c_str(), F_OK) != 0) {
+    std::error_code ignored;
+    while (!std::filesystem::exists(stop, ignored)) {
         // Several readings a second, as no user would, and not so many
         // that the writers' server is kept busy by them.
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -231,6 +247,7 @@ int Watch(const std::string& path, long writers, long count, const std::string& 
     return torn == 0 ? 0 : 1;
 }
 
+#if !defined(_WIN32)
 const char* Outcome(int result) {
     return result == 0 ? "ok" : std::strerror(errno);
 }
@@ -328,6 +345,7 @@ int Probe(const std::string& one, const std::string& two) {
     ::unlink(one.c_str());
     return 0;
 }
+#endif
 
 }  // namespace
 
@@ -343,7 +361,9 @@ int main(int argc, char** argv) {
             return Expect(argv[2], std::atol(argv[3]), std::atol(argv[4]));
         if (mode == "watch" && argc == 6)
             return Watch(argv[2], std::atol(argv[3]), std::atol(argv[4]), argv[5]);
+#if !defined(_WIN32)
         if (mode == "probe" && argc == 4) return Probe(argv[2], argv[3]);
+#endif
     } catch (const db::IoError& error) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
         return 3;
