@@ -136,9 +136,18 @@ Made MakeFolder(const std::string& lock) {
         case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
         case ERROR_NETWORK_ACCESS_DENIED:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_FILE_NOT_FOUND:
             return Made::NotHere;
+        // Through smbnetfs a folder that is there now and then is not
+        // found for a moment while another client renames in it: only a
+        // folder that is really missing goes without.
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND: {
+            const std::wstring folder = win32::FolderPrefixOf(wide);
+            return ::GetFileAttributesW(folder.empty() ? L"." : folder.c_str()) ==
+                           INVALID_FILE_ATTRIBUTES
+                       ? Made::NotHere
+                       : Made::Taken;
+        }
         default:
             return Made::Taken;
     }
@@ -177,10 +186,20 @@ bool ReadOwner(const std::string& lock, std::string& content, long long& age) {
     return read;
 }
 
+// Wine removes a file once its last handle is closed, and says nothing
+// when the server refuses then (smbnetfs, while another client still has
+// it open): the owner file is removed until it is seen gone, else the
+// folder would stay, this writer's own lock, and shut out every writer.
 void RemoveLock(const std::string& lock) {
     const std::wstring owner = OwnerOf(lock);
-    Retrying(
-        [&] { return ::DeleteFileW(owner.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND; });
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        ::DeleteFileW(owner.c_str());
+        if (::GetFileAttributesW(owner.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+        }
+        ::Sleep(5);
+    }
     const std::wstring folder = WidePath(lock);
     Retrying([&] { return ::RemoveDirectoryW(folder.c_str()); });
 }

@@ -18,7 +18,8 @@
 # writer WINDOWS_WRITER (share_writer.exe) runs under Wine through
 # windows/wine-run.sh while the Linux writer works through the second
 # mount, both at once on the same database; then no contact may be lost or
-# doubled. No probe and no kills there (the Linux run has them).
+# doubled. 200 contacts each by default (SHARE_CONTACTS), no probe and no
+# kills there (the Linux run has them).
 #   tests/share/samba_share_test.sh --wine WINDOWS_WRITER BUILD_DIR
 set -euo pipefail
 
@@ -28,7 +29,8 @@ if [[ "${1:-}" == --wine ]]; then
     shift 2
 fi
 writers=${SHARE_WRITERS:-2}
-contacts=${SHARE_CONTACTS:-500}
+# Under Wine a change costs some 160 ms there, four times a Linux one.
+contacts=${SHARE_CONTACTS:-$([[ -n "$wine_writer" ]] && echo 200 || echo 500)}
 kills=${SHARE_KILLS:-40}
 kill_seconds=${SHARE_KILL_SECONDS:-15}
 what="samba share test${wine_writer:+ (Wine)}"
@@ -60,7 +62,7 @@ if [[ -z "${SHARE_TEST_INSIDE:-}" ]]; then
         wineserver -w 2> /dev/null || true
     fi
     # A namespace of our own: only loopback, and the mounts vanish with it.
-    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer SHARE_WINE_WRITER=$wine_writer \
+    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer SHARE_WINE_WRITER=$wine_writer SHARE_CONTACTS=$contacts \
         exec timeout -k 5 300 unshare -mn --propagation private "$0"
 fi
 
@@ -115,6 +117,13 @@ guest ok = yes
 read only = no
 force user = root
 CONF
+if [[ -n "$wine_writer" ]]; then
+    # No oplocks, as is the rule for a share of files several programs
+    # write at once: the Windows writer rewrites the database in place,
+    # and the break of the reader's oplock through the other smbnetfs
+    # client stalls its writes.
+    printf 'oplocks = no\nlevel2 oplocks = no\n' >> "$work"/smb.conf
+fi
 smbd -D -s "$work"/smb.conf
 for _ in $(seq 50); do
     [[ -s "$work"/server/smbd.pid ]] && smbclient -N -s "$work"/smb.conf //127.0.0.1/office -c ls > /dev/null 2>&1 && break
@@ -138,6 +147,9 @@ if [[ -n "$wine_writer" ]]; then
     # an office share: Wine takes a drive's type from this key.
     ln -sfn "$one" "$wine_drive"
     wine64 reg add 'HKLM\Software\Wine\Drives' /v y: /t REG_SZ /d network /f > /dev/null
+    # Wine's mount manager reads the drives when it starts.
+    wineserver -k
+    wineserver -w
     echo "== a Windows writer under Wine on drive Y: (the first mount), a Linux writer on the second, $contacts contacts each == ($(( $(date +%s) - start )) s)"
     : > "$one"/office.dat
     "$writer" watch "$two"/office.dat 2 "$contacts" "$work"/stop-reading > "$work"/reader.out &
@@ -147,7 +159,9 @@ if [[ -n "$wine_writer" ]]; then
     env -u PHONEBOOK_JOURNAL_FOLDER "$wine_run" "$(dirname "$wine_writer")" "$wine_writer" \
         add-delete 'Y:\office.dat' 1 "$contacts" > "$work"/wine.out 2>&1 &
     wine_pid=$!
-    "$writer" add-delete "$two"/office.dat 2 "$contacts" &
+    # Paced to take about as long as the Windows writer, so that both
+    # write at once throughout.
+    "$writer" add-delete "$two"/office.dat 2 "$contacts" 200 &
     linux_pid=$!
     failed=0
     wait "$linux_pid" || failed=1

@@ -1,8 +1,9 @@
 // The program the shared-folder test runs on a database on a file server,
 // one process per writer, through a client's mount:
-//   share_writer add-delete PATH WRITER COUNT   adds COUNT contacts of its own
-//       and deletes every second one again; a database another writer holds
-//       ("I/O error 32.") is tried again, as a user would.
+//   share_writer add-delete PATH WRITER COUNT [PAUSE]   adds COUNT contacts
+//       of its own and deletes every second one again, PAUSE milliseconds
+//       after each addition (none by default); a database another writer
+//       holds ("I/O error 32.") is tried again, as a user would.
 //   share_writer crash PATH FIRST   the crash test's operations from FIRST on
 //       without pause (a held database tried again), each number written on
 //       a line once it has returned.
@@ -66,23 +67,52 @@ Contact Own(long writer, long k) {
     return {name, "8-495-" + std::to_string(writer * 10000 + k)};
 }
 
-// Runs the change until no other writer holds the database; returns how
-// often it was held.
+// The client's I/O error, which smbnetfs gives now and then for a while
+// (1117 on Linux; Wine reports it as 21, "device not ready"): the user
+// sees an error box and tries again, as this writer does. A change that
+// had gone in before the error would then be there twice, which the count
+// of doubled contacts finds.
+bool ClientError(int code) {
+    return code == db::kIoDeviceError || code == 21;
+}
+
+// How often changes met another writer holding the database, and the
+// client's I/O error.
+struct Refusals {
+    long held = 0;
+    long clientErrors = 0;
+};
+
+// Runs the change until no other writer holds the database and the client
+// gives no I/O error (with `clientErrorsToo`).
 template <class Change>
-long UntilFree(Change change) {
-    for (long held = 0;; ++held) {
+void UntilFree(Change change, Refusals& refusals, bool clientErrorsToo = true) {
+    for (long tries = 0;; ++tries) {
         try {
             change();
-            return held;
+            return;
         } catch (const db::IoError& error) {
-            if (error.code() != db::kSharingViolation) throw;
-            if (held > 20000) throw;
+            if (error.code() == db::kSharingViolation)
+                ++refusals.held;
+            else if (clientErrorsToo && ClientError(error.code()))
+                ++refusals.clientErrors;
+            else
+                throw;
+            if (tries > 20000) throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(10 + std::rand() % 20));
         }
     }
 }
 
-int AddDelete(const std::string& path, long writer, long count) {
+// The crash test's writer: an operation tried again after an error that
+// came once it had gone in would count as torn, so only a held database is.
+template <class Change>
+void UntilFree(Change change) {
+    Refusals refusals;
+    UntilFree(change, refusals, false);
+}
+
+int AddDelete(const std::string& path, long writer, long count, long pauseMs) {
     db::DatabaseFile file;
     file.Bind(path);
     std::srand(std::random_device()());
@@ -91,14 +121,17 @@ int AddDelete(const std::string& path, long writer, long count) {
                     ? "a network folder (the share lock is taken)"
                     : "NOT a network folder (no share lock)");
     std::fflush(stdout);
-    long held = 0;
+    Refusals refusals;
     for (long k = 1; k <= count; ++k) {
-        held += UntilFree([&] { db::AddContact(file, Own(writer, k)); });
+        UntilFree([&] { db::AddContact(file, Own(writer, k)); }, refusals);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (k % 2 == 0)
-            held += UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); });
+            UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); }, refusals);
     }
-    std::printf("writer %ld: %ld added, %ld deleted, held by another %ld times\n", writer, count,
-                count / 2, held);
+    std::printf(
+        "writer %ld: %ld added, %ld deleted, held by another %ld times, the client's I/O error "
+        "%ld times\n",
+        writer, count, count / 2, refusals.held, refusals.clientErrors);
     return 0;
 }
 
@@ -352,8 +385,9 @@ int Probe(const std::string& one, const std::string& two) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[1] : "";
     try {
-        if (mode == "add-delete" && argc == 5)
-            return AddDelete(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+        if (mode == "add-delete" && (argc == 5 || argc == 6))
+            return AddDelete(argv[2], std::atol(argv[3]), std::atol(argv[4]),
+                             argc == 6 ? std::atol(argv[5]) : 0);
         if (mode == "crash" && argc == 4) Crash(argv[2], std::atol(argv[3]));
         if (mode == "base" && argc == 3) return Base(argv[2]);
         if (mode == "check" && argc == 4) return Check(argv[2], std::atol(argv[3]));
