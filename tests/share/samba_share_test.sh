@@ -117,13 +117,6 @@ guest ok = yes
 read only = no
 force user = root
 CONF
-if [[ -n "$wine_writer" ]]; then
-    # No oplocks, as is the rule for a share of files several programs
-    # write at once: the Windows writer rewrites the database in place,
-    # and the break of the reader's oplock through the other smbnetfs
-    # client stalls its writes.
-    printf 'oplocks = no\nlevel2 oplocks = no\n' >> "$work"/smb.conf
-fi
 smbd -D -s "$work"/smb.conf
 for _ in $(seq 50); do
     [[ -s "$work"/server/smbd.pid ]] && smbclient -N -s "$work"/smb.conf //127.0.0.1/office -c ls > /dev/null 2>&1 && break
