@@ -247,6 +247,20 @@ step "tests under Wine"
 # suite before this job runs every test once.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 
+# --- the Windows writer on a file server beside a Linux one ----------------
+# The file server test's Wine mode (Samba on loopback in a namespace of its
+# own, two smbnetfs mounts): share_writer.exe under Wine on a network drive
+# over one mount, the Linux share_writer, built here for the host, on the
+# other. As scripts/test.sh runs the Linux one, it needs root (or a user
+# that may make namespaces and FUSE mounts) and skips itself, saying why,
+# where Samba, smbnetfs or FUSE are missing.
+step "a Windows and a Linux writer on a Samba share"
+host_build=$out/host
+cmake -S "$source" -B "$host_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHONEBOOK_GUI=OFF \
+  >/dev/null
+nice cmake --build "$host_build" -j "$jobs" --target share_writer >/dev/null
+"$source/tests/share/samba_share_test.sh" --wine "$build/tests/share/share_writer.exe" "$host_build"
+
 # --- the installers, each into a new prefix --------------------------------
 scratch=$(mktemp -d)
 cleanup() {

@@ -22,8 +22,9 @@ add_executable(database_file_tests
 if(WIN32)
   # Sharing with another program, the native codes and the replacement's
   # refusals; the other program holds the file from a process of its own.
-  target_sources(database_file_tests PRIVATE win32_file_test.cpp)
+  target_sources(database_file_tests PRIVATE win32_file_test.cpp share_lock_win32_test.cpp)
   add_executable(file_holder file_holder.cpp)
+  target_link_libraries(file_holder PRIVATE phonebook_database)
   target_link_options(file_holder PRIVATE -municode)
   add_dependencies(database_file_tests file_holder)
 else()

@@ -78,14 +78,16 @@ private:
 // destroyed.
 class LockHolder {
 public:
-    LockHolder(const std::string& path, bool exclusive) {
+    LockHolder(const std::string& path, bool exclusive)
+        : LockHolder(path, exclusive ? L"write" : L"read") {}
+    // The holder in another of its modes (file_holder.cpp).
+    LockHolder(const std::string& path, const wchar_t* mode) {
         wchar_t self[MAX_PATH + 1];
         const DWORD size = ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
         if (size == 0 || size > MAX_PATH) throw std::runtime_error("GetModuleFileNameW failed");
         const std::wstring holder =
             std::filesystem::path(self).replace_filename(L"file_holder.exe").wstring();
-        std::wstring command = L"\"" + holder + L"\" " + (exclusive ? L"write" : L"read") + L" \"" +
-                               Wide(path) + L"\"";
+        std::wstring command = L"\"" + holder + L"\" " + mode + L" \"" + Wide(path) + L"\"";
 
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
         HANDLE childIn = nullptr, childOut = nullptr, ready = nullptr;

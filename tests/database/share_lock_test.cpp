@@ -83,6 +83,12 @@ TEST(ShareLock, LeftLocksTakenOverLiveOnesKept) {
          "host " + HostName() + "\nprocess " + std::to_string(DeadProcess()) + "\ntoken 1\n", 0, 0},
         {"this host, process alive", "host " + HostName() + "\nprocess " + self + "\ntoken 1\n", 0,
          db::kSharingViolation},
+        // A Windows writer under Wine here: its number is not a process
+        // of this system, only its age counts.
+        {"this host name, a Windows writer",
+         "host " + HostName() + "\nprocess " + std::to_string(DeadProcess()) +
+             "\nsystem windows\ntoken 1\n",
+         0, db::kSharingViolation},
         {"another host, fresh", "host elsewhere\nprocess 1\ntoken 1\n", 0, db::kSharingViolation},
         {"another host, older than the bound", "host elsewhere\nprocess 1\ntoken 1\n", bound + 5,
          0},

@@ -13,20 +13,35 @@
 #     under way, as both workstations find it.
 # Bounded in count and time; everything it started ends with it.
 #   tests/share/samba_share_test.sh BUILD_DIR    (BUILD_DIR/tests/share/share_writer)
+# With --wine, the Windows program beside the Linux one: the first mount
+# becomes the network drive Y: of the Wine prefix WINEPREFIX, where the
+# writer WINDOWS_WRITER (share_writer.exe) runs under Wine through
+# windows/wine-run.sh while the Linux writer works through the second
+# mount, both at once on the same database; then no contact may be lost or
+# doubled. 200 contacts each by default (SHARE_CONTACTS), no probe and no
+# kills there (the Linux run has them).
+#   tests/share/samba_share_test.sh --wine WINDOWS_WRITER BUILD_DIR
 set -euo pipefail
 
+wine_writer=
+if [[ "${1:-}" == --wine ]]; then
+    wine_writer=${2:?usage: $0 --wine WINDOWS_WRITER BUILD_DIR}
+    shift 2
+fi
 writers=${SHARE_WRITERS:-2}
-contacts=${SHARE_CONTACTS:-500}
+# Under Wine a change costs some 160 ms there, four times a Linux one.
+contacts=${SHARE_CONTACTS:-$([[ -n "$wine_writer" ]] && echo 200 || echo 500)}
 kills=${SHARE_KILLS:-40}
 kill_seconds=${SHARE_KILL_SECONDS:-15}
+what="samba share test${wine_writer:+ (Wine)}"
 
 skip() {
-    echo "samba share test: skipped: $*"
+    echo "$what: skipped: $*"
     exit 0
 }
 
 if [[ -z "${SHARE_TEST_INSIDE:-}" ]]; then
-    build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+    build=$(cd "${1:?usage: $0 [--wine WINDOWS_WRITER] BUILD_DIR}" && pwd)
     writer=$build/tests/share/share_writer
     [[ -x "$writer" ]] || skip "no $writer (built with the tests)"
     for program in smbd smbclient smbnetfs fusermount unshare ip; do
@@ -34,18 +49,39 @@ if [[ -z "${SHARE_TEST_INSIDE:-}" ]]; then
     done
     [[ -c /dev/fuse && -w /dev/fuse ]] || skip "no usable /dev/fuse"
     unshare -mn --propagation private true 2> /dev/null || skip "cannot make a network and mount namespace (unshare -mn)"
+    if [[ -n "$wine_writer" ]]; then
+        wine_writer=$(realpath "$wine_writer")
+        [[ -f "$wine_writer" ]] || skip "no $wine_writer"
+        [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX/dosdevices" ]] || skip "WINEPREFIX names no Wine prefix"
+        export PATH=/usr/lib/wine:$PATH
+        command -v wineserver > /dev/null || skip "wine is not installed"
+        # Wine's server must see the mounts, which only this test's mount
+        # namespace has: one started before is ended, and the first Wine
+        # program inside starts another there.
+        wineserver -k 2> /dev/null || true
+        wineserver -w 2> /dev/null || true
+    fi
     # A namespace of our own: only loopback, and the mounts vanish with it.
-    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer exec timeout -k 5 300 \
-        unshare -mn --propagation private "$0"
+    SHARE_TEST_INSIDE=1 SHARE_WRITER=$writer SHARE_WINE_WRITER=$wine_writer SHARE_CONTACTS=$contacts \
+        exec timeout -k 5 300 unshare -mn --propagation private "$0"
 fi
 
 writer=$SHARE_WRITER
+wine_writer=${SHARE_WINE_WRITER:-}
+wine_run=$(cd "$(dirname "$0")/../.." && pwd)/windows/wine-run.sh
+wine_drive=${WINEPREFIX:-}/dosdevices/y:
 start=$(date +%s)
 work=$(mktemp -d)
 smbd_pid=
 cleanup() {
     set +e
     jobs -p | xargs -r kill -9 2> /dev/null
+    if [[ -n "$wine_writer" ]]; then
+        wine64 reg delete 'HKLM\Software\Wine\Drives' /v y: /f > /dev/null 2>&1
+        wineserver -k 2> /dev/null
+        wineserver -w 2> /dev/null
+        [[ -L "$wine_drive" ]] && rm -f "$wine_drive"
+    fi
     for m in "$work"/client1 "$work"/client2; do
         mountpoint -q "$m" && fusermount -u -z "$m"
     done
@@ -98,6 +134,49 @@ one=$work/client1/127.0.0.1/office
 two=$work/client2/127.0.0.1/office
 for _ in $(seq 50); do [[ -d "$one" && -d "$two" ]] && break; sleep 0.1; done
 export PHONEBOOK_JOURNAL_FOLDER=$work/journals XDG_STATE_HOME=$work/state
+
+if [[ -n "$wine_writer" ]]; then
+    # The first mount as a network drive of Wine's, as a Windows desk maps
+    # an office share: Wine takes a drive's type from this key.
+    ln -sfn "$one" "$wine_drive"
+    wine64 reg add 'HKLM\Software\Wine\Drives' /v y: /t REG_SZ /d network /f > /dev/null
+    # Wine's mount manager reads the drives when it starts.
+    wineserver -k
+    wineserver -w
+    echo "== a Windows writer under Wine on drive Y: (the first mount), a Linux writer on the second, $contacts contacts each == ($(( $(date +%s) - start )) s)"
+    : > "$one"/office.dat
+    "$writer" watch "$two"/office.dat 2 "$contacts" "$work"/stop-reading > "$work"/reader.out &
+    reader=$!
+    wine_start=$(date +%s)
+    # The journals of the Windows program are its own, under %ProgramData%.
+    env -u PHONEBOOK_JOURNAL_FOLDER "$wine_run" "$(dirname "$wine_writer")" "$wine_writer" \
+        add-delete 'Y:\office.dat' 1 "$contacts" > "$work"/wine.out 2>&1 &
+    wine_pid=$!
+    # Paced to take about as long as the Windows writer, so that both
+    # write at once throughout.
+    "$writer" add-delete "$two"/office.dat 2 "$contacts" 200 &
+    linux_pid=$!
+    failed=0
+    wait "$linux_pid" || failed=1
+    wait "$wine_pid" || failed=1
+    wine_seconds=$(( $(date +%s) - wine_start ))
+    touch "$work"/stop-reading
+    wait "$reader" || true
+    tr -d '\r' < "$work"/wine.out
+    # The rewrite in place of the Windows program (no rename works under
+    # Wine there) may be read half done by a reader that takes no lock.
+    cat "$work"/reader.out
+    (( failed == 0 )) || { echo "FAILED: a writer stopped with an error"; exit 1; }
+    grep -q "a network folder" "$work"/wine.out || { echo "FAILED: drive Y: is no network drive to the Windows writer"; exit 1; }
+    set +e
+    "$writer" expect "$two"/office.dat 2 "$contacts" > "$work"/expect.out; result=$?
+    set -e
+    cat "$work"/expect.out
+    lost=$(sed -n 's/.*lost \([0-9]*\).*/\1/p' "$work"/expect.out)
+    doubled=$(sed -n 's/.*doubled \([0-9]*\).*/\1/p' "$work"/expect.out)
+    echo "$what: writers 2 (Linux 1, Wine 1), contacts $contacts each, lost $lost, doubled $doubled, the writers' run $wine_seconds s ($(( $(date +%s) - start )) s)"
+    exit "$result"
+fi
 
 echo "== what the share gives (Samba $(smbd -V | cut -d' ' -f2), smbnetfs client) == ($(( $(date +%s) - start )) s)"
 

@@ -1,8 +1,9 @@
 // The program the shared-folder test runs on a database on a file server,
 // one process per writer, through a client's mount:
-//   share_writer add-delete PATH WRITER COUNT   adds COUNT contacts of its own
-//       and deletes every second one again; a database another writer holds
-//       ("I/O error 32.") is tried again, as a user would.
+//   share_writer add-delete PATH WRITER COUNT [PAUSE]   adds COUNT contacts
+//       of its own and deletes every second one again, PAUSE milliseconds
+//       after each addition (none by default); a database another writer
+//       holds ("I/O error 32.") is tried again, as a user would.
 //   share_writer crash PATH FIRST   the crash test's operations from FIRST on
 //       without pause (a held database tried again), each number written on
 //       a line once it has returned.
@@ -18,19 +19,27 @@
 //       as a reader on another workstation would; counts the reads that
 //       were not a whole file of one moment; exit 0 when there were none.
 //   share_writer probe FILE1 FILE2   one file seen through two clients: what
-//       the share gives for locks, exclusive creates, renames and fsync.
+//       the share gives for locks, exclusive creates, renames and fsync
+//       (POSIX only).
+// Built for Windows too, it runs under Wine beside the Linux one on the
+// same share; add-delete first says whether the database's folder counts
+// as a network folder there, where the lock folder is taken.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +48,7 @@
 
 #include "database/platform/file_platform.h"
 #include "database/platform/io_error.h"
+#include "database/platform/share_lock_primitives.h"
 #include "database/store/database_file.h"
 #include "database/store/database_io.h"
 #include "tests/database/contact_edit.h"
@@ -57,34 +67,71 @@ Contact Own(long writer, long k) {
     return {name, "8-495-" + std::to_string(writer * 10000 + k)};
 }
 
-// Runs the change until no other writer holds the database; returns how
-// often it was held.
+// The client's I/O error, which smbnetfs gives now and then for a while
+// (1117 on Linux; Wine reports it as 21, "device not ready"): the user
+// sees an error box and tries again, as this writer does. A change that
+// had gone in before the error would then be there twice, which the count
+// of doubled contacts finds.
+bool ClientError(int code) {
+    return code == db::kIoDeviceError || code == 21;
+}
+
+// How often changes met another writer holding the database, and the
+// client's I/O error.
+struct Refusals {
+    long held = 0;
+    long clientErrors = 0;
+};
+
+// Runs the change until no other writer holds the database and the client
+// gives no I/O error (with `clientErrorsToo`).
 template <class Change>
-long UntilFree(Change change) {
-    for (long held = 0;; ++held) {
+void UntilFree(Change change, Refusals& refusals, bool clientErrorsToo = true) {
+    for (long tries = 0;; ++tries) {
         try {
             change();
-            return held;
+            return;
         } catch (const db::IoError& error) {
-            if (error.code() != db::kSharingViolation) throw;
-            if (held > 20000) throw;
+            if (error.code() == db::kSharingViolation)
+                ++refusals.held;
+            else if (clientErrorsToo && ClientError(error.code()))
+                ++refusals.clientErrors;
+            else
+                throw;
+            if (tries > 20000) throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(10 + std::rand() % 20));
         }
     }
 }
 
-int AddDelete(const std::string& path, long writer, long count) {
+// The crash test's writer: an operation tried again after an error that
+// came once it had gone in would count as torn, so only a held database is.
+template <class Change>
+void UntilFree(Change change) {
+    Refusals refusals;
+    UntilFree(change, refusals, false);
+}
+
+int AddDelete(const std::string& path, long writer, long count, long pauseMs) {
     db::DatabaseFile file;
     file.Bind(path);
-    std::srand(static_cast<unsigned>(::getpid()));
-    long held = 0;
+    std::srand(std::random_device()());
+    std::printf("writer %ld: the database's folder is %s\n", writer,
+                db::platform::sharelock::OnNetworkFolder(path)
+                    ? "a network folder (the share lock is taken)"
+                    : "NOT a network folder (no share lock)");
+    std::fflush(stdout);
+    Refusals refusals;
     for (long k = 1; k <= count; ++k) {
-        held += UntilFree([&] { db::AddContact(file, Own(writer, k)); });
+        UntilFree([&] { db::AddContact(file, Own(writer, k)); }, refusals);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (k % 2 == 0)
-            held += UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); });
+            UntilFree([&] { db::DeleteContacts(file, Own(writer, k - 1).name); }, refusals);
     }
-    std::printf("writer %ld: %ld added, %ld deleted, held by another %ld times\n", writer, count,
-                count / 2, held);
+    std::printf(
+        "writer %ld: %ld added, %ld deleted, held by another %ld times, the client's I/O error "
+        "%ld times\n",
+        writer, count, count / 2, refusals.held, refusals.clientErrors);
     return 0;
 }
 
@@ -97,7 +144,8 @@ int AddDelete(const std::string& path, long writer, long count) {
             std::_Exit(100);
         }
         const std::string line = std::to_string(i) + "\n";
-        if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+            std::fflush(stdout) != 0)
             std::_Exit(101);
     }
 }
@@ -202,7 +250,8 @@ int Watch(const std::string& path, long writers, long count, const std::string& 
     long reads = 0, torn = 0, held = 0, failed = 0;
     std::string bytes;
     char chunk[1 << 16];
-    while (::access(stop.c_str(), F_OK) != 0) {
+    std::error_code ignored;
+    while (!std::filesystem::exists(stop, ignored)) {
         // Several readings a second, as no user would, and not so many
         // that the writers' server is kept busy by them.
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -231,6 +280,7 @@ int Watch(const std::string& path, long writers, long count, const std::string& 
     return torn == 0 ? 0 : 1;
 }
 
+#if !defined(_WIN32)
 const char* Outcome(int result) {
     return result == 0 ? "ok" : std::strerror(errno);
 }
@@ -328,14 +378,16 @@ int Probe(const std::string& one, const std::string& two) {
     ::unlink(one.c_str());
     return 0;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[1] : "";
     try {
-        if (mode == "add-delete" && argc == 5)
-            return AddDelete(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+        if (mode == "add-delete" && (argc == 5 || argc == 6))
+            return AddDelete(argv[2], std::atol(argv[3]), std::atol(argv[4]),
+                             argc == 6 ? std::atol(argv[5]) : 0);
         if (mode == "crash" && argc == 4) Crash(argv[2], std::atol(argv[3]));
         if (mode == "base" && argc == 3) return Base(argv[2]);
         if (mode == "check" && argc == 4) return Check(argv[2], std::atol(argv[3]));
@@ -343,7 +395,9 @@ int main(int argc, char** argv) {
             return Expect(argv[2], std::atol(argv[3]), std::atol(argv[4]));
         if (mode == "watch" && argc == 6)
             return Watch(argv[2], std::atol(argv[3]), std::atol(argv[4]), argv[5]);
+#if !defined(_WIN32)
         if (mode == "probe" && argc == 4) return Probe(argv[2], argv[3]);
+#endif
     } catch (const db::IoError& error) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
         return 3;
