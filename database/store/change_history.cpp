@@ -220,7 +220,8 @@ ContentState ChangeHistory::StateOfWritten(const ContactList& contacts) {
 // is of the same size, where only the whole tells whether anything changed.
 ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const ContentState& beforeState,
                                            const ContactList& after,
-                                           const std::vector<std::size_t>* moved) {
+                                           const std::vector<std::size_t>* moved,
+                                           const std::vector<Stretch>* removed) {
     Entry entry;
     entry.before_ = beforeState;
     // The list's buffer begins with the bytes read when a change only
@@ -228,7 +229,8 @@ ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const Conten
     const std::string_view buffer = after.Bytes();
     std::optional<Layout> layout;
     if (buffer.size() >= before.size() && buffer.data() == before.data())
-        layout = LayoutOf(before.size(), after, moved);
+        layout = removed != nullptr ? Layout{*removed, ContentHasher().Finish()}
+                                    : LayoutOf(before.size(), after, moved);
     std::vector<std::string_view> runs;
     if (!layout) {
         runs = WrittenRuns(after);
