@@ -73,7 +73,9 @@ public:
     // `moved`, the change tells which contacts of `after` it took out of
     // their order (ascending positions, as SelectionSortByName tells them):
     // the others keep the order they were read in, so that their places need
-    // not be compared to find the stretches.
+    // not be compared to find the stretches. (For an addition to a file in
+    // the written form the runs between the moved contacts are then known
+    // to lie side by side, and only their ends are looked at.)
     //
     // With `removed`, the change tells instead that it only took contacts
     // out, keeping the others as they were read: these are then the
