@@ -104,6 +104,25 @@ public:
         ForgetNameOrder();
     }
 
+    // Exchanges the contact at `first` with the last one, and then each
+    // position p after it, up to the one before the last, for which
+    // exchange(p) holds: as swap would, one by one, without looking again
+    // at the list's state for every exchange of a long run.
+    template <class Pred>
+    void SwapWithLastFrom(std::size_t first, Pred exchange) {
+        Index();
+        const std::size_t last = records_.size() - 1;
+        if (first == last) return;
+        inByteOrder_ = false;
+        ForgetNameOrder();
+        Record* const records = records_.data();
+        Record held = records[first];
+        records[first] = records[last];
+        for (std::size_t p = first + 1; p < last; ++p)
+            if (exchange(p)) std::swap(records[p], held);
+        records[last] = held;
+    }
+
     std::vector<Contact> ToVector() const;
     static ContactList from(const std::vector<Contact>& contacts);
 

@@ -135,16 +135,16 @@ bool SortedButTheLast(ContactList& contacts, std::vector<std::size_t>* moved) {
     const std::size_t last = n - 1;
     // Making the records may have compared the neighbours already.
     const ContactList::NameOrder& seen = contacts.NamesSeen();
-    std::vector<char> equalToNext;
+    std::vector<char> compared;
+    const std::vector<char>& equalToNext = seen.counted >= last ? seen.equalToNext : compared;
     if (seen.counted >= last) {
         if (seen.inOrder < last) return false;
-        equalToNext = seen.equalToNext;
     } else {
-        equalToNext.resize(last);
+        compared.resize(last);
         for (std::size_t p = 0; p + 1 < last; ++p) {
             const int c = CompareNames(contacts.name(p), contacts.name(p + 1));
             if (c > 0) return false;
-            equalToNext[p] = c == 0;
+            compared[p] = c == 0;
         }
     }
     const std::string_view end = contacts.name(last);
@@ -159,17 +159,16 @@ bool SortedButTheLast(ContactList& contacts, std::vector<std::size_t>* moved) {
         else
             first = middle + 1;
     }
-    contacts.swap(first, last);
     if (moved != nullptr) moved->push_back(first);
     // The names equal to one another that begin at `group`, whose first
     // contact waits at the end.
     std::size_t group = first;
-    for (std::size_t p = first + 1; p < last; ++p) {
-        if (equalToNext[p - 1]) continue;
-        contacts.swap(p, last);
+    contacts.SwapWithLastFrom(first, [&](std::size_t p) {
+        if (equalToNext[p - 1]) return false;
         if (moved != nullptr && p - group > 1) moved->push_back(p);
         group = p;
-    }
+        return true;
+    });
     if (moved != nullptr && last - group > 1) moved->push_back(last);
     return true;
 }

@@ -160,6 +160,88 @@ LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
     return LayoutPass::Done;
 }
 
+// MakeLayout for a list that was all the contacts read, in the written
+// form, with contacts appended and then the `moved` ones (ascending
+// positions) taken out of their order, as SelectionSortByName tells them
+// for an addition: each moved contact read goes behind the contacts that
+// followed it, so that between two moved contacts the others stand side by
+// side as they were read but for one gap, where the later of the two stood,
+// found by halves. Only the ends of those runs are looked at, not every
+// contact. Nothing when a run does not rise or a contact reaches across the
+// end of the bytes read: MakeLayout then looks at all of them.
+std::optional<Layout> LayoutAroundMoved(std::size_t beforeSize, const ContactList& after,
+                                        const std::vector<std::size_t>& moved) {
+    Layout layout;
+    const std::string_view bytes = after.Bytes();
+    ContentHasher movedBytes;
+    std::vector<Stretch>& stretches = layout.stretches;
+    std::optional<Stretch> open;
+    std::uint64_t cursor = 0;  // in the content before
+    std::uint64_t at = 0;      // in the content after
+    const auto opened = [&]() -> Stretch& {
+        if (!open) open = Stretch{cursor, 0, at, 0};
+        return *open;
+    };
+    const auto close = [&] {
+        if (open) stretches.push_back(*open);
+        open.reset();
+    };
+    // Contacts [from, to) in place, side by side.
+    const auto inPlace = [&](std::size_t from, std::size_t to) {
+        if (from == to) return true;
+        const std::uint64_t begin = after.BeginOf(from);
+        const std::uint64_t end = after.EndOf(to - 1);
+        if (begin < cursor || end > beforeSize || end < begin) return false;
+        if (begin > cursor) opened().beforeLength += begin - cursor;
+        close();
+        cursor = end;
+        at += end - begin;
+        return true;
+    };
+    // A contact not in its place, or not read: its bytes go into the stretch.
+    const auto outOfPlace = [&](std::size_t i) {
+        const std::uint64_t begin = after.BeginOf(i);
+        const std::uint64_t length = after.EndOf(i) - begin;
+        if (begin < beforeSize && begin + length > beforeSize) return false;
+        opened().afterLength += length;
+        movedBytes.Feed(
+            bytes.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
+        at += length;
+        return true;
+    };
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= moved.size(); ++k) {
+        const bool last = k == moved.size();
+        const std::size_t to = last ? after.size() : moved[k];
+        // Contacts appended behind the bytes read and left at the end.
+        std::size_t runEnd = to;
+        while (runEnd > from && after.BeginOf(runEnd - 1) >= beforeSize) --runEnd;
+        // The gap where the moved contact stood: before the first of the
+        // run that stood behind it.
+        std::size_t gap = runEnd;
+        if (!last && after.BeginOf(to) < beforeSize) {
+            const std::uint64_t stood = after.BeginOf(to);
+            std::size_t low = from;
+            while (low < gap) {
+                const std::size_t middle = low + (gap - low) / 2;
+                if (after.BeginOf(middle) < stood)
+                    low = middle + 1;
+                else
+                    gap = middle;
+            }
+        }
+        if (!inPlace(from, gap) || !inPlace(gap, runEnd)) return std::nullopt;
+        for (std::size_t i = runEnd; i < to; ++i)
+            if (!outOfPlace(i)) return std::nullopt;
+        if (!last && !outOfPlace(to)) return std::nullopt;
+        from = to + 1;
+    }
+    if (cursor < beforeSize) opened().beforeLength += beforeSize - cursor;
+    close();
+    layout.afterStretches = movedBytes.Finish();
+    return layout;
+}
+
 // The stretches read off the list itself when its buffer begins with the
 // `beforeSize` bytes read, in the written form. Mostly the contacts read
 // still stand in the order of their places, and one pass finds them;
@@ -170,6 +252,9 @@ std::optional<Layout> LayoutOf(std::size_t beforeSize, const ContactList& after,
     Layout layout;
     if (moved != nullptr) {
         // The change told what it moved: every other contact read stays.
+        if (std::optional<Layout> quick = LayoutAroundMoved(beforeSize, after, *moved)) {
+            return quick;
+        }
         std::vector<bool> inPlace(after.size(), true);
         for (std::size_t i : *moved) inPlace[i] = false;
         if (MakeLayout(beforeSize, after, &inPlace, layout) == LayoutPass::Done) return layout;
@@ -220,7 +305,8 @@ ContentState ChangeHistory::StateOfWritten(const ContactList& contacts) {
 // is of the same size, where only the whole tells whether anything changed.
 ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const ContentState& beforeState,
                                            const ContactList& after,
-                                           const std::vector<std::size_t>* moved) {
+                                           const std::vector<std::size_t>* moved,
+                                           const std::vector<Stretch>* removed) {
     Entry entry;
     entry.before_ = beforeState;
     // The list's buffer begins with the bytes read when a change only
@@ -228,7 +314,8 @@ ChangeHistory::Entry ChangeHistory::Change(std::string_view before, const Conten
     const std::string_view buffer = after.Bytes();
     std::optional<Layout> layout;
     if (buffer.size() >= before.size() && buffer.data() == before.data())
-        layout = LayoutOf(before.size(), after, moved);
+        layout = removed != nullptr ? Layout{*removed, ContentHasher().Finish()}
+                                    : LayoutOf(before.size(), after, moved);
     std::vector<std::string_view> runs;
     if (!layout) {
         runs = WrittenRuns(after);

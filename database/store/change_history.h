@@ -73,9 +73,17 @@ public:
     // `moved`, the change tells which contacts of `after` it took out of
     // their order (ascending positions, as SelectionSortByName tells them):
     // the others keep the order they were read in, so that their places need
-    // not be compared to find the stretches.
+    // not be compared to find the stretches. (For an addition to a file in
+    // the written form the runs between the moved contacts are then known
+    // to lie side by side, and only their ends are looked at.)
+    //
+    // With `removed`, the change tells instead that it only took contacts
+    // out, keeping the others as they were read: these are then the
+    // stretches, each the bytes of contacts that stood side by side, with
+    // nothing in their place, so that no pass over the list need find them.
     static Entry Change(std::string_view before, const ContentState& beforeState,
-                        const ContactList& after, const std::vector<std::size_t>* moved = nullptr);
+                        const ContactList& after, const std::vector<std::size_t>* moved = nullptr,
+                        const std::vector<Entry::Stretch>* removed = nullptr);
     // A change that rewrote a file not in the written form: `original` its
     // content, which the entry takes over.
     static Entry Rewrite(ByteBuffer original, const ContentState& originalState,

@@ -1,6 +1,7 @@
 #include "database/store/directory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -67,6 +68,17 @@ std::optional<std::size_t> FirstEqualInSorted(const ContactList& contacts, const
     return std::nullopt;
 }
 
+// The bytes [begin, end) of the content read are taken out, behind those
+// taken out so far: one stretch with the one before when they meet.
+void NoteRemoved(std::vector<ChangeHistory::Entry::Stretch>& removed, std::uint64_t begin,
+                 std::uint64_t end, std::uint64_t& removedSoFar) {
+    if (!removed.empty() && removed.back().beforeAt + removed.back().beforeLength == begin)
+        removed.back().beforeLength += end - begin;
+    else
+        removed.push_back({begin, end - begin, begin - removedSoFar, 0});
+    removedSoFar += end - begin;
+}
+
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(
@@ -109,6 +121,7 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
     const bool writtenForm = ReadContactsInto(held, place.list, place.spare, read, place.sorts);
     const ChangeMark mark{writtenForm, read, place.list.BytesGivenUp()};
     movedKnown_ = false;
+    removedKnown_ = false;
     const ChangeResult result = change(writtenForm);
     if (!result.done()) return result;
     if (!ContactCountFits(place.list.size())) {
@@ -119,7 +132,8 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
     }
     // Kept for undo only once it is in the file.
     ChangeHistory::Entry made =
-        DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr, held);
+        DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr,
+                       removedKnown_ ? &removed_ : nullptr, held);
     if (place.steps && place.steps->progress) place.steps->progress(0.8);
     if (place.steps && place.steps->replacing) place.steps->replacing();
     try {
@@ -234,10 +248,25 @@ ChangeResult Directory::AddInto(ContactList& list, const ByteBuffer& spare, bool
     return ChangeResult::Made(std::nullopt, added);
 }
 
+// A file in the written form is the list's buffer, its contacts side by
+// side in order: the bytes of each contact taken out are where its fields
+// lie, and the history is told so rather than finding them again.
 ChangeResult Directory::Delete(std::string_view name) {
-    return ReadChangeReplace([&](bool) {
-        contacts_.KeepIf(
-            [name](std::string_view contactName, std::string_view) { return contactName != name; });
+    return ReadChangeReplace([&](bool writtenForm) {
+        removed_.clear();
+        removedKnown_ = writtenForm;
+        const char* const bytes = contacts_.Bytes().data();
+        std::uint64_t removedSoFar = 0;
+        contacts_.KeepIf([&](std::string_view contactName, std::string_view phone) {
+            if (contactName != name) return true;
+            if (removedKnown_) {
+                const auto begin = static_cast<std::uint64_t>(contactName.data() - bytes);
+                const auto end = static_cast<std::uint64_t>(phone.data() - bytes) + phone.size() +
+                                 written::kLineEnd.size();
+                NoteRemoved(removed_, begin, end, removedSoFar);
+            }
+            return false;
+        });
         return ChangeResult::Made();
     });
 }

@@ -170,10 +170,10 @@ private:
     // What the change makes of the file, taken before the replace.
     // `moved`: the contacts the change's sort took out of their order, when
     // it could tell.
-    static ChangeHistory::Entry DescribeChange(const ContactList& list, ByteBuffer& spare,
-                                               const ChangeMark& mark,
-                                               const std::vector<std::size_t>* moved,
-                                               platform::File& held);
+    static ChangeHistory::Entry DescribeChange(
+        const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
+        const std::vector<std::size_t>* moved,
+        const std::vector<ChangeHistory::Entry::Stretch>* removed, platform::File& held);
     ChangeResult TakeStep(bool undo);
     // contacts_ from the whole content of the file in `bytes`.
     void ListContent(ByteBuffer& bytes);
@@ -220,6 +220,10 @@ private:
     // sort could tell (see SelectionSortByName), for the history.
     std::vector<std::size_t> moved_;
     bool movedKnown_ = false;
+    // The stretches of the bytes read that the change under way took out,
+    // when it only took contacts out of a file in the written form.
+    std::vector<ChangeHistory::Entry::Stretch> removed_;
+    bool removedKnown_ = false;
 };
 
 }  // namespace db

@@ -9,10 +9,10 @@
 
 namespace db {
 
-ChangeHistory::Entry Directory::DescribeChange(const ContactList& list, ByteBuffer& spare,
-                                               const ChangeMark& mark,
-                                               const std::vector<std::size_t>* moved,
-                                               platform::File& held) {
+ChangeHistory::Entry Directory::DescribeChange(
+    const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
+    const std::vector<std::size_t>* moved,
+    const std::vector<ChangeHistory::Entry::Stretch>* removed, platform::File& held) {
     // The changes append to the list's buffer and leave the spare one
     // alone, so the bytes read are still there: the list tells when it gave
     // up its bytes since the read. The spare buffer's are checked by their
@@ -28,7 +28,7 @@ ChangeHistory::Entry Directory::DescribeChange(const ContactList& list, ByteBuff
                                               : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
-    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list, moved);
+    if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list, moved, removed);
     // The original is taken over, not copied.
     if (!overwritten) again.swap(spare);
     return ChangeHistory::Rewrite(std::move(again), mark.before, list);

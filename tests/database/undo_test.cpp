@@ -162,6 +162,51 @@ TEST(Undo, RandomChangesComeBackByteForByte) {
     }
 }
 
+// Additions and deletions on sorted files, the usual case, whose history
+// is told by the change itself: single names between runs of equal ones,
+// so that the sort carries contacts past each other, and deletions of
+// neighbours that leave one gap. Every step comes back byte for byte.
+TEST(Undo, ChangesOfSortedFilesWithEqualNamesComeBackByteForByte) {
+    std::mt19937 random(20261225);
+    const auto name = [&] {
+        std::string n(1 + random() % 2, 'A');
+        for (char& c : n) c = static_cast<char>('A' + random() % 3);
+        return n;
+    };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ContactList sorted;
+        for (auto i = random() % 60; i > 0; --i)
+            sorted.push_back(name(), std::to_string(random() % 5));
+        db::SelectionSortByName(sorted);
+        std::string bytes;
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            bytes += std::string(sorted.name(i)) + "\r\n" + std::string(sorted.phone(i)) + "\r\n";
+        WriteBytes(path, bytes);
+        Directory directory;
+        directory.Bind(path);
+        std::vector<std::string> states = {bytes};
+        for (int step = 0; step < 4; ++step) {
+            if (random() % 3 == 0)
+                directory.Delete(name());
+            else
+                directory.Add({name(), std::to_string(random() % 5)});
+            const std::string now = ReadBytes(path);
+            if (now != states.back()) states.push_back(now);
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_EQ(directory.Undo().outcome, Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_EQ(directory.Redo().outcome, Step::Done);
+            ASSERT_EQ(ReadBytes(path), states[i]) << i;
+        }
+    }
+}
+
 // A change's read makes the records and hashes the content a chunk of
 // 256 KB at a time: files over several chunks, with a CR LF cut between
 // two of them, with names equal across a cut, and with a fault in the form
