@@ -108,6 +108,61 @@ struct Layout {
 
 enum class LayoutPass { Done, Straddles, NotRising };
 
+// Builds a layout walking the list after the change in its order: runs of
+// contacts that stand where they were read, and contacts out of place (moved
+// or new), whose bytes open a stretch or widen the one open.
+class LayoutBuilder {
+public:
+    LayoutBuilder(std::string_view bytes, Layout& layout) : bytes_(bytes), layout_(layout) {
+        layout_.stretches.clear();
+    }
+
+    // Where the contacts in place have reached in the content before.
+    std::uint64_t cursor() const { return cursor_; }
+
+    // Bytes [begin, end) of the content before, in place: what lay between
+    // the cursor and them went, and the stretch open closes.
+    void InPlace(std::uint64_t begin, std::uint64_t end) {
+        if (begin > cursor_) Opened().beforeLength += begin - cursor_;
+        Close();
+        cursor_ = end;
+        at_ += end - begin;
+    }
+
+    // A contact whose `length` bytes at `begin` of the list's buffer are not
+    // in their place.
+    void OutOfPlace(std::uint64_t begin, std::uint64_t length) {
+        Opened().afterLength += length;
+        moved_.Feed(
+            bytes_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
+        at_ += length;
+    }
+
+    // The rest of the `beforeSize` bytes read went.
+    void Finish(std::uint64_t beforeSize) {
+        if (cursor_ < beforeSize) Opened().beforeLength += beforeSize - cursor_;
+        Close();
+        layout_.afterStretches = moved_.Finish();
+    }
+
+private:
+    Stretch& Opened() {
+        if (!open_) open_ = Stretch{cursor_, 0, at_, 0};
+        return *open_;
+    }
+    void Close() {
+        if (open_) layout_.stretches.push_back(*open_);
+        open_.reset();
+    }
+
+    std::string_view bytes_;
+    Layout& layout_;
+    ContentHasher moved_;
+    std::optional<Stretch> open_;
+    std::uint64_t cursor_ = 0;  // in the content before
+    std::uint64_t at_ = 0;      // in the content after
+};
+
 // One pass over the list: a contact whose bytes lie within the `beforeSize`
 // bytes read was in the file at that place, unless `inPlace` says it moved;
 // any other one is new. Without `inPlace` every contact read counts as in
@@ -116,47 +171,25 @@ enum class LayoutPass { Done, Straddles, NotRising };
 // the end of the bytes read.
 LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
                       const std::vector<bool>* inPlace, Layout& layout) {
-    const std::string_view bytes = after.Bytes();
-    ContentHasher moved;
-    std::vector<Stretch>& stretches = layout.stretches;
-    stretches.clear();
-    std::optional<Stretch> open;
-    std::uint64_t cursor = 0;  // in the content before
-    std::uint64_t at = 0;      // in the content after
-    const auto opened = [&]() -> Stretch& {
-        if (!open) open = Stretch{cursor, 0, at, 0};
-        return *open;
-    };
-    const auto close = [&] {
-        if (open) stretches.push_back(*open);
-        open.reset();
-    };
+    LayoutBuilder builder(after.Bytes(), layout);
     for (std::size_t i = 0; i < after.size(); ++i) {
         const std::uint64_t begin = after.BeginOf(i);
         const std::uint64_t length = after.EndOf(i) - begin;
         const bool read = begin < beforeSize;
         if (read && begin + length > beforeSize) return LayoutPass::Straddles;
         bool stays = read && (inPlace == nullptr || (*inPlace)[i]);
-        if (stays && begin < cursor) {
+        if (stays && begin < builder.cursor()) {
             if (inPlace == nullptr) return LayoutPass::NotRising;
             // A contact that overlaps the one before it in place cannot
             // stand in place too; it counts as new.
             stays = false;
         }
-        if (!stays) {
-            opened().afterLength += length;
-            moved.Feed(
-                bytes.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
-        } else {
-            if (begin > cursor) opened().beforeLength += begin - cursor;
-            close();
-            cursor = begin + length;
-        }
-        at += length;
+        if (stays)
+            builder.InPlace(begin, begin + length);
+        else
+            builder.OutOfPlace(begin, length);
     }
-    if (cursor < beforeSize) opened().beforeLength += beforeSize - cursor;
-    close();
-    layout.afterStretches = moved.Finish();
+    builder.Finish(beforeSize);
     return LayoutPass::Done;
 }
 
@@ -172,30 +205,14 @@ LayoutPass MakeLayout(std::size_t beforeSize, const ContactList& after,
 std::optional<Layout> LayoutAroundMoved(std::size_t beforeSize, const ContactList& after,
                                         const std::vector<std::size_t>& moved) {
     Layout layout;
-    const std::string_view bytes = after.Bytes();
-    ContentHasher movedBytes;
-    std::vector<Stretch>& stretches = layout.stretches;
-    std::optional<Stretch> open;
-    std::uint64_t cursor = 0;  // in the content before
-    std::uint64_t at = 0;      // in the content after
-    const auto opened = [&]() -> Stretch& {
-        if (!open) open = Stretch{cursor, 0, at, 0};
-        return *open;
-    };
-    const auto close = [&] {
-        if (open) stretches.push_back(*open);
-        open.reset();
-    };
+    LayoutBuilder builder(after.Bytes(), layout);
     // Contacts [from, to) in place, side by side.
     const auto inPlace = [&](std::size_t from, std::size_t to) {
         if (from == to) return true;
         const std::uint64_t begin = after.BeginOf(from);
         const std::uint64_t end = after.EndOf(to - 1);
-        if (begin < cursor || end > beforeSize || end < begin) return false;
-        if (begin > cursor) opened().beforeLength += begin - cursor;
-        close();
-        cursor = end;
-        at += end - begin;
+        if (begin < builder.cursor() || end > beforeSize || end < begin) return false;
+        builder.InPlace(begin, end);
         return true;
     };
     // A contact not in its place, or not read: its bytes go into the stretch.
@@ -203,10 +220,7 @@ std::optional<Layout> LayoutAroundMoved(std::size_t beforeSize, const ContactLis
         const std::uint64_t begin = after.BeginOf(i);
         const std::uint64_t length = after.EndOf(i) - begin;
         if (begin < beforeSize && begin + length > beforeSize) return false;
-        opened().afterLength += length;
-        movedBytes.Feed(
-            bytes.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
-        at += length;
+        builder.OutOfPlace(begin, length);
         return true;
     };
     std::size_t from = 0;
@@ -236,9 +250,7 @@ std::optional<Layout> LayoutAroundMoved(std::size_t beforeSize, const ContactLis
         if (!last && !outOfPlace(to)) return std::nullopt;
         from = to + 1;
     }
-    if (cursor < beforeSize) opened().beforeLength += beforeSize - cursor;
-    close();
-    layout.afterStretches = movedBytes.Finish();
+    builder.Finish(beforeSize);
     return layout;
 }
 
