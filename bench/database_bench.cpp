@@ -273,36 +273,51 @@ void BM_DeleteContacts(benchmark::State& state) {
     });
 }
 
+// A page-aligned buffer kept between the floors' iterations (the kernel
+// copies fastest into a page boundary), the whole file read into it with
+// plain system calls.
+class AlignedFileBuffer {
+public:
+    std::size_t Read(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + path);
+        const std::size_t size = static_cast<std::size_t>(info.st_size);
+        if (size > capacity_) {
+            bytes_.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
+            capacity_ = size;
+        }
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = read(fd, bytes_.get() + done, size - done);
+            if (n <= 0) Fail("cannot read " + path);
+            done += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        return size;
+    }
+    char* data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+    };
+    std::unique_ptr<char[], Free> bytes_;
+    std::size_t capacity_ = 0;
+};
+
 // The least a change can cost: the file read into a buffer kept between
 // changes, written whole into a new file beside it, put on the disk, renamed
 // over the old one and the folder synced, as a change does. No list, no
 // sort, no history.
 void BM_WriteFloor(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
-        struct Free {
-            void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-        };
-        std::unique_ptr<char[], Free> bytes;
-        std::size_t capacity = 0;
+        AlignedFileBuffer floorBuffer;
         const std::string folder = s.path.substr(0, s.path.rfind('/'));
         const std::string temporary = s.path + ".floor";
         for (auto _ : st) {
-            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat info {};
-            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
-            const std::size_t size = static_cast<std::size_t>(info.st_size);
-            if (size > capacity) {
-                bytes.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
-                capacity = size;
-            }
-            std::size_t done = 0;
-            while (done < size) {
-                const ssize_t n = read(fd, bytes.get() + done, size - done);
-                if (n <= 0) Fail("cannot read " + s.path);
-                done += static_cast<std::size_t>(n);
-            }
-            close(fd);
-            RestoreBytes(temporary, {bytes.get(), size});
+            const std::size_t size = floorBuffer.Read(s.path);
+            RestoreBytes(temporary, {floorBuffer.data(), size});
             if (rename(temporary.c_str(), s.path.c_str()) != 0) Fail("cannot rename");
             const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) Fail("cannot sync " + folder);
@@ -413,30 +428,11 @@ private:
 void BM_ScanFloor(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         const TightScan scan(bench::ToWindows1251("Иванов"));
-        // Page-aligned, as the kernel copies fastest into a page boundary.
-        struct Free {
-            void operator()(char* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-        };
-        std::unique_ptr<char[], Free> bytes;
-        std::size_t capacity = 0;
+        AlignedFileBuffer floorBuffer;
         std::size_t found = 0;
         for (auto _ : st) {
-            const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat info {};
-            if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open " + s.path);
-            const std::size_t size = static_cast<std::size_t>(info.st_size);
-            if (size > capacity) {
-                bytes.reset(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
-                capacity = size;
-            }
-            std::size_t done = 0;
-            while (done < size) {
-                const ssize_t n = read(fd, bytes.get() + done, size - done);
-                if (n <= 0) Fail("cannot read " + s.path);
-                done += static_cast<std::size_t>(n);
-            }
-            close(fd);
-            found = scan.Count(bytes.get(), size);
+            const std::size_t size = floorBuffer.Read(s.path);
+            found = scan.Count(floorBuffer.data(), size);
             benchmark::DoNotOptimize(found);
         }
         st.counters["found"] = static_cast<double>(found);
