@@ -127,8 +127,9 @@ void CheckFedInPieces(std::string_view bytes, std::size_t step) {
 }
 
 // Every vector kernel the processor runs gives what the byte-by-byte one
-// gives: the written form check, fed as a reader feeds it, and the counts
-// of the line bytes, from every start within the first block.
+// gives: the written form check, fed as a reader feeds it, the counts of
+// the line bytes and the places of the CRs, from starts within the first
+// block.
 void CheckKernels(std::string_view bytes) {
     using db::scan::Width;
     const db::scan::Kernels& reference = db::scan::KernelsOf(Width::Scalar);
@@ -152,6 +153,12 @@ void CheckKernels(std::string_view bytes) {
                     reference.countByte(bytes.data() + from, n, byte))
                     Fail("a vector kernel counts bytes differently");
             }
+        for (std::size_t from = 0; from < 64 && from <= bytes.size(); from += 13) {
+            std::vector<std::size_t> mine(bytes.size() - from + 4), theirs(mine.size());
+            mine.resize(kernels.findCrs(bytes.data(), from, bytes.size(), mine.data()));
+            theirs.resize(reference.findCrs(bytes.data(), from, bytes.size(), theirs.data()));
+            if (mine != theirs) Fail("a vector kernel finds the CRs differently");
+        }
     }
 }
 

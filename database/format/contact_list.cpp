@@ -9,6 +9,7 @@
 
 #include "database/format/byte_scan.h"
 #include "database/format/name_order.h"
+#include "database/format/scan_kernels.h"
 
 namespace db {
 
@@ -142,8 +143,8 @@ bool ContactList::IndexWrittenForm(scan::WrittenFormCheck& check) {
 
 bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     // The records made while reading, when they were made of all the bytes.
-    const bool made = making_.active && making_.scanned == bytes_.size() && !making_.haveName &&
-                      records_.size() * 2 == lines;
+    const bool made = making_.active && !making_.broken && making_.scanned == bytes_.size() &&
+                      !making_.haveName && records_.size() * 2 == lines;
     making_.active = false;
     ForgetLines();
     indexed_ = true;
@@ -162,35 +163,6 @@ bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
     count_ = lines / 2;
     return true;
 }
-
-namespace {
-
-// The offsets of the CRs among the bytes [from, to), written to `out`, and
-// how many there are. Each block's first four go out whether it has them or
-// not, and only the count moves on: a loop per CR, whose end the processor
-// could not foresee, would cost more than the records made from them.
-std::size_t CrsOf(const char* data, std::size_t from, std::size_t to, std::size_t* out) {
-    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-    std::size_t n = 0;
-    for (std::size_t block = from; block < to; block += 64) {
-        const std::size_t length = std::min<std::size_t>(64, to - block);
-        std::uint64_t cr = scan::LineMasksAt(data + block, length).cr;
-        const std::size_t count = scan::CountBits(cr);
-        for (std::size_t k = 0; k < 4; ++k) {
-            // The top bit keeps an empty mask from being counted.
-            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr | kTop));
-            cr &= cr - 1;
-        }
-        for (std::size_t k = 4; k < count; ++k) {
-            out[n + k] = block + static_cast<std::size_t>(__builtin_ctzll(cr));
-            cr &= cr - 1;
-        }
-        n += count;
-    }
-    return n;
-}
-
-}  // namespace
 
 // Only for bytes IndexWrittenForm has taken (or, while reading, bytes that
 // may hold the form): every CR ends a line, and an LF follows it. The lines
@@ -216,45 +188,72 @@ void ContactList::StartRecords(bool noteOrder, std::size_t contacts) const {
     making_.noteOrder = noteOrder;
 }
 
+// The records of a piece are made in arrays of its own and appended at its
+// end: stores into the list's vectors one by one would have every later
+// load wait on them (a byte stored may be any other), and the per-record
+// capacity checks are gone. While reading, the bytes may not hold the form
+// at all: the first line end out of place stops the making, and the list
+// is then not indexed by these records.
 void ContactList::MakeRecordsTo(std::size_t end) const {
-    std::vector<char>& equalToNext = nameOrder_.equalToNext;
-    std::vector<Record>& records = records_;
     RecordMaking& m = making_;
     const char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
-    // A piece of the bytes holds at most one CR in two bytes; the last
-    // block's four written regardless need room too, and in front the CR
-    // of a name line whose phone line is in this piece.
     constexpr std::size_t kPiece = 4096;
-    std::size_t crs[1 + kPiece / 2 + 4];
+    // Every byte of a piece may be a CR where the bytes break the form,
+    // the kernel writes four more, and in front stands the CR of a name
+    // whose phone line is in this piece. A record takes two line ends.
+    std::size_t crs[1 + kPiece + 4];
+    Record made[kPiece / 4 + 1];
+    char equal[kPiece / 4 + 1];
+    const scan::Kernels& kernels = scan::Active();
     bool inOrder = m.inOrder;
-    for (std::size_t piece = m.scanned; piece < end; piece += kPiece) {
+    std::size_t lineStart = m.lineStart;
+    bool havePrevious = m.havePrevious;
+    std::size_t previousStart = m.previousStart;
+    std::size_t previousLength = m.previousLength;
+    for (std::size_t piece = m.scanned; piece < end && !m.broken; piece += kPiece) {
         crs[0] = m.nameEnd;
-        const std::size_t n =
-            (m.haveName ? 1 : 0) + CrsOf(data, piece, std::min(end, piece + kPiece), crs + 1);
+        const std::size_t n = (m.haveName ? 1 : 0) +
+                              kernels.findCrs(data, piece, std::min(end, piece + kPiece), crs + 1);
         const std::size_t* cr = m.haveName ? crs : crs + 1;
+        std::size_t madeCount = 0;
+        std::size_t equalCount = 0;
         std::size_t k = 0;
         for (; k + 1 < n; k += 2) {
-            const std::size_t nameStart = m.lineStart;
-            const std::size_t nameLength = cr[k] - nameStart;
-            if (inOrder && !records.empty()) {
+            const std::size_t nameEnd = cr[k];
+            const std::size_t phoneEnd = cr[k + 1];
+            if (nameEnd < lineStart || phoneEnd < nameEnd + kLineEnd) {
+                m.broken = true;
+                break;
+            }
+            const std::size_t nameLength = nameEnd - lineStart;
+            if (inOrder && havePrevious) {
                 // The name before lies earlier in the buffer: room behind
                 // this one is room behind that one.
-                const Record& previous = records.back();
-                const std::string_view before(data + previous.offset, previous.nameLength);
-                const std::string_view name(data + nameStart, nameLength);
-                const int c = nameStart + 32 <= size ? CompareNamesWithRoom(before, name)
+                const std::string_view before(data + previousStart, previousLength);
+                const std::string_view name(data + lineStart, nameLength);
+                const int c = lineStart + 64 <= size ? CompareNamesWithRoom(before, name)
                                                      : CompareNames(before, name);
                 inOrder = c <= 0;
-                if (inOrder) equalToNext.push_back(c == 0);
+                equal[equalCount] = c == 0;
+                equalCount += inOrder ? 1 : 0;
             }
-            records.push_back({nameStart, static_cast<std::uint32_t>(nameLength),
-                               static_cast<std::uint32_t>(cr[k + 1] - cr[k] - kLineEnd)});
-            m.lineStart = cr[k + 1] + kLineEnd;
+            havePrevious = true;
+            previousStart = lineStart;
+            previousLength = nameLength;
+            made[madeCount++] = {lineStart, static_cast<std::uint32_t>(nameLength),
+                                 static_cast<std::uint32_t>(phoneEnd - nameEnd - kLineEnd)};
+            lineStart = phoneEnd + kLineEnd;
         }
+        records_.insert(records_.end(), made, made + madeCount);
+        nameOrder_.equalToNext.insert(nameOrder_.equalToNext.end(), equal, equal + equalCount);
         m.haveName = k < n;
         if (m.haveName) m.nameEnd = cr[k];
     }
+    m.lineStart = lineStart;
+    m.havePrevious = havePrevious;
+    m.previousStart = previousStart;
+    m.previousLength = previousLength;
     m.scanned = std::max(m.scanned, end);
     m.inOrder = inOrder;
 }

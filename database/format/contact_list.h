@@ -225,6 +225,11 @@ private:
         std::size_t scanned = 0;    // bytes looked at
         std::size_t lineStart = 0;  // of the next line
         std::size_t nameEnd = 0;    // the CR of the name waiting for its phone
+        bool broken = false;        // a line end out of place: not the form
+        // The name of the last record made, which the next is compared with.
+        bool havePrevious = false;
+        std::size_t previousStart = 0;
+        std::size_t previousLength = 0;
     };
     mutable RecordMaking making_;
     void ForgetNameOrder() const { nameOrder_.counted = nameOrder_.inOrder = 0; }

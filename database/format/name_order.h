@@ -41,31 +41,33 @@ inline int CompareNames(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// The same for names within a buffer that can be read 32 bytes past the
-// start of each. Their first 32 bytes are compared at once and the first
-// difference taken from the mask, without a branch that depends on where
-// it lies: neighbours in a sorted list mostly differ there, and comparing
-// them is most of what checking a file's order costs.
+// The same for names within a buffer that can be read 64 bytes past the
+// start of each. Their first 64 bytes are compared at once, and the result
+// is taken from the mask without a branch on whether they differ or where:
+// neighbours in a sorted list are as often equal as not, mostly differ
+// within those bytes, and comparing them is most of what checking a file's
+// order costs.
 inline int CompareNamesWithRoom(std::string_view a, std::string_view b) {
 #if defined(__SSE2__)
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    const auto load = [](const char* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto same = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+        return static_cast<std::uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
+               << at;
     };
-    const auto equal = [](__m128i x, __m128i y) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-    };
-    const std::uint32_t same = equal(load(a.data()), load(b.data())) |
-                               equal(load(a.data() + 16), load(b.data() + 16)) << 16;
-    const std::uint32_t within =
-        common >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << common) - 1;
-    const std::uint32_t differ = ~same & within;
-    if (differ != 0) {
-        const auto at = static_cast<std::size_t>(__builtin_ctz(differ));
-        return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
-    }
-    if (common > 32) return CompareNames(a.substr(32), b.substr(32));
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    const std::uint64_t equal = same(0) | same(16) | same(32) | same(48);
+    const std::uint64_t within =
+        common >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << common) - 1;
+    const std::uint64_t differ = ~equal & within;
+    if (differ == 0 && common > 64) return CompareNames(a.substr(64), b.substr(64));
+    // With no difference the place is the last byte of the room, read in vain.
+    const auto at = static_cast<std::size_t>(__builtin_ctzll(differ | std::uint64_t{1} << 63));
+    const int byBytes =
+        static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
+    const int bySize = (a.size() > b.size() ? 1 : 0) - (a.size() < b.size() ? 1 : 0);
+    return differ != 0 ? byBytes : bySize;
 #else
     return CompareNames(a, b);
 #endif

@@ -59,6 +59,10 @@ struct Kernels {
     // of its line. Stops at a block that breaks the form (scan.ok false).
     void (*findInLines)(const char* data, std::size_t to, const LineNeedle& needle, LineScan& scan,
                         std::vector<ContactIndex>& found);
+    // The offsets of the CRs among data[from, to), in order, written to
+    // `out`; returns how many. `out` has room for every byte there to be a
+    // CR, and for 4 more.
+    std::size_t (*findCrs)(const char* data, std::size_t from, std::size_t to, std::size_t* out);
 };
 
 // Whether this processor (and its system) runs the kernels of `width`.

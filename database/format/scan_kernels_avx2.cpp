@@ -1,6 +1,7 @@
 // The kernels 32 bytes at a time, for processors with AVX2. Only these
 // functions are compiled for it (by their target attribute), and they run
 // only where the processor was asked first.
+#include "database/format/scan_find_crs.h"
 #include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
@@ -115,10 +116,18 @@ PHONEBOOK_AVX2_COUNT inline std::size_t Popcount(std::uint64_t x) {
 
 PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_AVX2_COUNT, Masks, Popcount)
 
+PHONEBOOK_AVX2 inline std::uint64_t CrMask(const char* p) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    return Mask64(_mm256_cmpeq_epi8(Load(p), cr), _mm256_cmpeq_epi8(Load(p + 32), cr));
+}
+
+PHONEBOOK_FIND_CRS(FindCrs, PHONEBOOK_AVX2_COUNT, CrMask, Popcount)
+
 }  // namespace
 
 const Kernels& Avx2Kernels() {
-    static constexpr Kernels kernels{Width::Avx2, "AVX2", CheckForm, CountByte, FindInLines};
+    static constexpr Kernels kernels{Width::Avx2, "AVX2",      CheckForm,
+                                     CountByte,   FindInLines, FindCrs};
     return kernels;
 }
 

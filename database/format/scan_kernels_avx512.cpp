@@ -2,6 +2,7 @@
 // word instructions): a block of 64 bytes is one register, and each test
 // gives a mask of one bit per byte directly. Only these functions are
 // compiled for it, and they run only where the processor was asked first.
+#include "database/format/scan_find_crs.h"
 #include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
@@ -83,10 +84,17 @@ PHONEBOOK_AVX512 inline std::size_t Popcount(std::uint64_t x) {
 
 PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_AVX512, Masks, Popcount)
 
+PHONEBOOK_AVX512 inline std::uint64_t CrMask(const char* p) {
+    return Is(Load(p), '\r');
+}
+
+PHONEBOOK_FIND_CRS(FindCrs, PHONEBOOK_AVX512, CrMask, Popcount)
+
 }  // namespace
 
 const Kernels& Avx512Kernels() {
-    static constexpr Kernels kernels{Width::Avx512, "AVX-512", CheckForm, CountByte, FindInLines};
+    static constexpr Kernels kernels{Width::Avx512, "AVX-512",   CheckForm,
+                                     CountByte,     FindInLines, FindCrs};
     return kernels;
 }
 

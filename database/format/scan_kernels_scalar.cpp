@@ -30,6 +30,13 @@ std::size_t CountByte(const char* p, std::size_t n, char byte) {
     return count;
 }
 
+std::size_t FindCrs(const char* data, std::size_t from, std::size_t to, std::size_t* out) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < to; ++i)
+        if (data[i] == kCr) out[n++] = i;
+    return n;
+}
+
 // Byte by byte, the reference of the vector kernels.
 LineBlock MasksOfBytes(const char* p, const LineNeedle& n) {
     LineBlock b{0, 0, 0, 0};
@@ -50,7 +57,8 @@ PHONEBOOK_FIND_IN_LINES(FindInLines, , MasksOfBytes, CountBitsOf)
 }  // namespace
 
 const Kernels& ScalarKernels() {
-    static constexpr Kernels kernels{Width::Scalar, "bytes", CheckForm, CountByte, FindInLines};
+    static constexpr Kernels kernels{Width::Scalar, "bytes",     CheckForm,
+                                     CountByte,     FindInLines, FindCrs};
     return kernels;
 }
 

@@ -1,4 +1,5 @@
 // The kernels sixteen bytes at a time, which every x86-64 processor runs.
+#include "database/format/scan_find_crs.h"
 #include "database/format/scan_find_in_lines.h"
 #include "database/format/scan_kernels.h"
 
@@ -111,10 +112,19 @@ PHONEBOOK_SSE2 inline LineBlock Masks(const char* p, const LineNeedle& n) {
 
 PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_SSE2, Masks, CountBitsOf)
 
+PHONEBOOK_SSE2 inline std::uint64_t CrMask(const char* p) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    return Mask64(_mm_cmpeq_epi8(Load(p), cr), _mm_cmpeq_epi8(Load(p + 16), cr),
+                  _mm_cmpeq_epi8(Load(p + 32), cr), _mm_cmpeq_epi8(Load(p + 48), cr));
+}
+
+PHONEBOOK_FIND_CRS(FindCrs, PHONEBOOK_SSE2, CrMask, CountBitsOf)
+
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static constexpr Kernels kernels{Width::Sse2, "SSE2", CheckForm, CountByte, FindInLines};
+    static constexpr Kernels kernels{Width::Sse2, "SSE2",      CheckForm,
+                                     CountByte,   FindInLines, FindCrs};
     return kernels;
 }
 

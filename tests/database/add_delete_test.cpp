@@ -155,6 +155,35 @@ TEST(AddContact, ReadsBackAsBeforePlusTheNewContactSorted) {
     }
 }
 
+// Files thick with stray line ends, over many pieces of the reading: the
+// records made on the chance of the written form stop where the line ends
+// break it, however many CRs a piece holds, and the parser's reading holds.
+TEST(AddContact, StrayLineEndsOverManyPieces) {
+    const auto repeated = [](const std::string& unit, std::size_t times) {
+        std::string bytes;
+        for (std::size_t i = 0; i < times; ++i) bytes += unit;
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"only CRs", std::string(20000, '\r')},
+        {"CR CR LF", repeated("\r\r\n", 7000)},
+        {"a CR inside each name", repeated("B\rx\r\n1\r\n", 3000)},
+        {"the form, then only CRs", repeated("B\r\n1\r\n", 3000) + std::string(9000, '\r')},
+        {"the form, then CR CR", repeated("B\r\n1\r\n", 3000) + repeated("C\r\r", 4000)},
+    };
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    for (const auto& [label, bytes] : files) {
+        SCOPED_TRACE(label);
+        WriteBytes(path, bytes);
+        std::vector<Contact> expected = db::ReadAllContacts(path).ToVector();
+        const Contact contact{"N", "7"};
+        expected.push_back(contact);
+        db::AddContact(Bound(path), contact);
+        ASSERT_EQ(ReadBytes(path), Written(PlainSelectionSort(expected)));
+    }
+}
+
 TEST(DeleteContacts, RemovesEveryEqualNameAndKeepsTheOrder) {
     const struct {
         const char* label;

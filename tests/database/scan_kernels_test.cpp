@@ -38,6 +38,13 @@ Checked CheckForm(const Kernels& kernels, const std::string& bytes, std::size_t 
     return c;
 }
 
+// Where the CRs of bytes[from, end) stand, as the kernels list them.
+std::vector<std::size_t> Crs(const Kernels& kernels, const std::string& bytes, std::size_t from) {
+    std::vector<std::size_t> out(bytes.size() - from + 4);
+    out.resize(kernels.findCrs(bytes.data(), from, bytes.size(), out.data()));
+    return out;
+}
+
 std::vector<std::string> Inputs() {
     std::vector<std::string> inputs;
     std::string written;
@@ -80,6 +87,11 @@ TEST(ScanKernels, AgreeWithTheBytesOneByOne) {
                     ASSERT_EQ(kernels->countByte(p, n, byte), reference.countByte(p, n, byte))
                         << testing::PrintToString(bytes) << " at " << offset;
                 }
+            for (std::size_t from : {0u, 1u, 63u, 64u}) {
+                if (from > bytes.size()) continue;
+                ASSERT_EQ(Crs(*kernels, bytes, from), Crs(reference, bytes, from))
+                    << testing::PrintToString(bytes) << " from " << from;
+            }
         }
     }
 }

@@ -222,7 +222,7 @@ TEST(SelectionSortByName, AnAdditionToAFileReadAsWrittenGivesThePlainOrder) {
 }
 
 // The order of neighbours as making the records of a file sees it, names
-// compared 32 bytes at a time where the buffer has room behind them and
+// compared 64 bytes at a time where the buffer has room behind them and
 // byte by byte near its end: a difference at either side of each boundary,
 // beginnings, equal names, and bytes above 127.
 TEST(ContactListNameOrder, SeesTheOrderOfNeighboursAsAPlainComparison) {
@@ -240,6 +240,14 @@ TEST(ContactListNameOrder, SeesTheOrderOfNeighboursAsAPlainComparison) {
         {a40 + "a", a40 + "b"},
         {std::string(15, 'a') + "a", std::string(15, 'a') + "b"},
         {std::string(16, 'a'), std::string(16, 'a') + "\x01"},
+        {std::string(47, 'a') + "a", std::string(47, 'a') + "b"},
+        {std::string(63, 'a') + "a", std::string(63, 'a') + "b"},
+        {std::string(64, 'a'), std::string(64, 'a')},
+        {std::string(64, 'a'), std::string(64, 'a') + "a"},
+        {std::string(64, 'a') + "a", std::string(64, 'a') + "b"},
+        {std::string(70, 'a') + "a", std::string(70, 'a') + "b"},
+        {std::string(80, 'a'), std::string(80, 'a')},
+        {std::string(63, 'a') + "\xFF", std::string(63, 'a')},
         {"\x7F", "\x80"},
         {"z", "\xFF"},
         {std::string("a\0", 2), "a\x01"},
@@ -253,7 +261,7 @@ TEST(ContactListNameOrder, SeesTheOrderOfNeighboursAsAPlainComparison) {
                 std::vector<Contact> contacts = {{first, "1"}, {second, "2"}};
                 // Contacts behind give the buffer room after the two names.
                 if (!nearTheEnd)
-                    for (int i = 0; i < 3; ++i) contacts.push_back({"\xFF\xFF" + a40, ""});
+                    for (int i = 0; i < 3; ++i) contacts.push_back({"\xFF\xFF" + a40 + a40, ""});
                 const ContactList list = ReadAsWritten(contacts);
                 list.ExpectSortByName();
                 const ContactList::NameOrder& seen = list.NamesSeen();
