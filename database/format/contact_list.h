@@ -165,6 +165,28 @@ public:
         const Record& r = records_[i];
         return r.offset + written::RecordSize(r.nameLength, r.phoneLength);
     }
+    // Calls run(begin, end) for each run of contacts whose bytes lie side
+    // by side in Bytes(), in list order: the written form of the list is
+    // those bytes one run after the other. One pass over the records, for
+    // the writer and the history, which go over every contact of a change.
+    template <class Run>
+    void ForEachRun(Run run) const {
+        if (!indexed_) {
+            if (bytes_.size() != 0) run(std::size_t{0}, bytes_.size());
+            return;
+        }
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        for (const Record& r : records_) {
+            if (r.offset != end) {
+                if (end != begin) run(begin, end);
+                begin = static_cast<std::size_t>(r.offset);
+            }
+            end = static_cast<std::size_t>(r.offset) +
+                  written::RecordSize(r.nameLength, r.phoneLength);
+        }
+        if (end != begin) run(begin, end);
+    }
     // Whether Bytes() is exactly the written form of the list: every
     // contact in order, nothing removed, nothing else.
     bool IsWrittenForm() const;

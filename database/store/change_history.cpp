@@ -17,16 +17,9 @@ using Stretch = ChangeHistory::Entry::Stretch;
 std::vector<std::string_view> WrittenRuns(const ContactList& contacts) {
     std::vector<std::string_view> runs;
     const std::string_view bytes = contacts.Bytes();
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (contacts.BeginOf(i) != end) {
-            if (end != begin) runs.push_back(bytes.substr(begin, end - begin));
-            begin = contacts.BeginOf(i);
-        }
-        end = contacts.EndOf(i);
-    }
-    if (end != begin) runs.push_back(bytes.substr(begin, end - begin));
+    contacts.ForEachRun([&](std::size_t begin, std::size_t end) {
+        runs.push_back(bytes.substr(begin, end - begin));
+    });
     return runs;
 }
 
@@ -206,6 +199,9 @@ std::optional<Layout> LayoutAroundMoved(std::size_t beforeSize, const ContactLis
                                         const std::vector<std::size_t>& moved) {
     Layout layout;
     LayoutBuilder builder(after.Bytes(), layout);
+    // Each moved contact leaves a gap and stands where it went: an addition
+    // among many names that are equal in groups moves one of each group.
+    layout.stretches.reserve(2 * moved.size() + 1);
     // Contacts [from, to) in place, side by side.
     const auto inPlace = [&](std::size_t from, std::size_t to) {
         if (from == to) return true;

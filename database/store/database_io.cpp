@@ -9,6 +9,7 @@
 #include "database/platform/io_error.h"
 #include "database/platform/share_lock.h"
 #include "database/store/database_io_steps.h"
+#include "database/store/hash_beside.h"
 #include "database/store/record_reading.h"
 
 namespace db {
@@ -19,20 +20,9 @@ namespace {
 // so a run of contacts that lie side by side goes out as one write.
 void WriteContacts(platform::Replacement& replacement, const ContactList& contacts) {
     const std::string_view bytes = contacts.Bytes();
-    if (contacts.layout() == ContactList::Layout::Lines) {
-        replacement.Write(bytes);  // the written form as it was read
-        return;
-    }
-    std::size_t runBegin = 0;
-    std::size_t runEnd = 0;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (contacts.BeginOf(i) != runEnd) {
-            replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
-            runBegin = contacts.BeginOf(i);
-        }
-        runEnd = contacts.EndOf(i);
-    }
-    replacement.Write(bytes.substr(runBegin, runEnd - runBegin));
+    contacts.ForEachRun([&](std::size_t begin, std::size_t end) {
+        replacement.Write(bytes.substr(begin, end - begin));
+    });
 }
 
 }  // namespace
@@ -106,26 +96,41 @@ std::size_t RoomToChange(std::size_t) {
     return 64 * 1024;
 }
 
-// A change's read: each chunk checked for the form, hashed and made into
-// records while it is in the cache.
+// A change's read: each chunk checked for the form and made into records
+// while it is in the cache, and hashed, beside them on a thread of its own
+// when the file is large enough to repay starting one.
 class ChangeRead final : public ChunkWatch {
 public:
     ChangeRead(ContactList& contacts, bool sorts) : contacts_(contacts), sorts_(sorts) {}
+    void Expect(std::size_t size) override {
+        if (size >= kHashBesideFrom) beside_.emplace();
+    }
     void Filled(const char* data, std::size_t filled) override {
+        if (beside_) beside_->Filled(data, filled);
         check_.Advance(data, filled);
-        hasher_.Feed({data + hashed_, filled - hashed_});
-        hashed_ = filled;
+        if (!beside_) {
+            hasher_.Feed({data + hashed_, filled - hashed_});
+            hashed_ = filled;
+        }
         contacts_.MakeRecordsWhileReading(sorts_);
     }
+    void Moving() override {
+        if (beside_) beside_->Drain();
+    }
+    // Nothing looks at the bytes any more: they may be cleared.
+    void Stop() { beside_.reset(); }
     scan::WrittenFormCheck& check() { return check_; }
-    ContentState State() const { return hasher_.Finish(); }
+    ContentState State() { return beside_ ? beside_->Finish() : hasher_.Finish(); }
 
 private:
+    // Some 0.4 ms of hashing, against some 0.05 ms to start a thread.
+    static constexpr std::size_t kHashBesideFrom = 4 * 1024 * 1024;
     ContactList& contacts_;
     bool sorts_;
     scan::WrittenFormCheck check_;
     ContentHasher hasher_;
     std::size_t hashed_ = 0;
+    std::optional<HashBeside> beside_;
 };
 
 }  // namespace
@@ -137,6 +142,7 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
     try {
         ReadWholeFile(file, bytes, RoomToChange, watch);
     } catch (...) {
+        watch.Stop();
         contacts.clear();
         throw;
     }

@@ -20,7 +20,8 @@ namespace db {
 //
 // This is a change's read: every field is wanted, so the list's records
 // are made, and its content hashed into `read` (what the change history
-// compares), each chunk while it is still in the cache. With `sorts`, the
+// compares), each chunk while it is still in the cache (the hash of a
+// large file on a thread beside the reading one). With `sorts`, the
 // change sorts by name, and the order of the names is noted as well.
 bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& spare,
                       ContentState& read, bool sorts);

@@ -10,9 +10,13 @@ void ReadWholeFile(platform::File& file, ByteBuffer& bytes,
     // to go on and is read to its end all the same.
     const auto size = static_cast<std::size_t>(file.Size());
     bytes.ReserveDiscarding(size + 1 + (extraRoom != nullptr ? extraRoom(size) : 0));
+    watch.Expect(size);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.capacity()) bytes.Reserve(2 * bytes.capacity());
+        if (filled == bytes.capacity()) {
+            watch.Moving();
+            bytes.Reserve(2 * bytes.capacity());
+        }
         const std::size_t n = file.ReadAt(filled, bytes.data() + filled,
                                           std::min(kReadChunk, bytes.capacity() - filled));
         if (n == 0) break;

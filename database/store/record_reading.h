@@ -86,9 +86,14 @@ std::uint64_t ForEachChunk(platform::File& file, std::uint64_t offset, OnChunk&&
 // on them is done while they are still in the cache.
 class ChunkWatch {
 public:
+    // The file's size as the reading begins, before the first chunk.
+    virtual void Expect(std::size_t) {}
     // data[0, filled) is read so far; the buffer may have moved since the
     // last call, its bytes kept.
     virtual void Filled(const char* data, std::size_t filled) = 0;
+    // The buffer is about to move (the file grew while read): the bytes
+    // told so far must not be looked at where they were after this.
+    virtual void Moving() {}
 
 protected:
     ~ChunkWatch() = default;

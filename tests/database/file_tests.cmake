@@ -10,6 +10,7 @@ add_executable(database_file_tests
   directory_shown_test.cpp
   change_result_test.cpp
   add_many_aside_test.cpp
+  change_read_test.cpp
   same_file_test.cpp
   locking_test.cpp
   io_error_test.cpp
