@@ -42,6 +42,7 @@ packages=(
   libgtest-dev                                   # GoogleTest source, cross-built
   libxlsxwriter-dev                              # its version names the source cross-built
   libz-mingw-w64-dev                             # zlib for Windows, for libxlsxwriter
+  libxxhash-dev                                  # xxhash.h, header only, for the content hash
   nsis                                           # the installer (CPack NSIS)
   wixl msitools                                  # the MSI (wixl), read back (msiinfo)
   wine64                                         # runs the tests and the installer

@@ -18,6 +18,7 @@ packages=(
   appstream                                      # checks the AppStream metainfo
   poppler-utils                                  # renders and reads the printed list in tests
   libxlsxwriter-dev                              # "Книга Excel (*.xlsx)" export
+  libxxhash-dev                                  # the hash of each change's read
   libreoffice-calc-nogui                         # tests read the exported files back in Calc
   samba smbclient smbnetfs                       # a database on a real file server in tests
 )

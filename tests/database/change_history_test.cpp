@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -25,24 +26,39 @@ ByteBuffer Content(std::string_view bytes) {
     return buffer;
 }
 
+// Where the hash changes its way of going: the short forms up to 240
+// bytes, the stripes of 64 bytes, the buffer of 256 held between pieces,
+// the blocks of 1024, and the chunks of 256 KB a change's read feeds.
+constexpr std::size_t kChunk = 256 * 1024;
+
 TEST(ContentHash, DependsOnTheBytesNotOnWhereTheyWereCut) {
     std::string bytes;
-    for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7 + 3);
+    for (std::size_t i = 0; i < 2 * kChunk + 1500; ++i)
+        bytes += static_cast<char>(i * 7 + 3 + (i >> 9));
+    const std::string_view all(bytes);
     const db::ContentState whole = StateOf(bytes);
     EXPECT_EQ(whole.size, bytes.size());
-    for (std::size_t first : {0u, 1u, 7u, 31u, 32u, 33u, 100u})
-        for (std::size_t second : {0u, 1u, 5u, 64u, 65u}) {
+    for (std::size_t first : std::initializer_list<std::size_t>{
+             0u, 1u, 7u, 31u, 32u, 33u, 63u, 64u, 100u, 239u, 240u, 241u, 256u, 1023u, 1024u, 1025u,
+             kChunk - 1, kChunk, kChunk + 1})
+        for (std::size_t second :
+             std::initializer_list<std::size_t>{0u, 1u, 5u, 64u, 65u, 192u, 255u, 256u, 257u, 1024u,
+                                                kChunk - 64, kChunk, kChunk + 1}) {
             db::ContentHasher hasher;
-            hasher.Feed(std::string_view(bytes).substr(0, first));
-            hasher.Feed(std::string_view(bytes).substr(first, second));
-            hasher.Feed(std::string_view(bytes).substr(first + second));
+            hasher.Feed(all.substr(0, first));
+            // Finishing leaves the hasher as it was.
+            EXPECT_EQ(hasher.Finish(), StateOf(all.substr(0, first))) << first;
+            hasher.Feed(all.substr(first, second));
+            hasher.Finish();
+            hasher.Feed(all.substr(first + second));
             EXPECT_EQ(hasher.Finish(), whole) << first << " " << second;
         }
 }
 
 TEST(ContentHash, TellsContentsOfOneSizeApart) {
     // Every length of the tail handling, one byte changed in every place.
-    for (std::size_t size : {1u, 3u, 4u, 8u, 12u, 31u, 32u, 40u, 77u}) {
+    for (std::size_t size : {1u, 3u, 4u, 8u, 9u, 12u, 16u, 17u, 31u, 32u, 40u, 77u, 128u, 129u,
+                             240u, 241u, 1024u, 1025u}) {
         const std::string bytes(size, 'a');
         for (std::size_t at = 0; at < size; ++at) {
             std::string other = bytes;
@@ -51,6 +67,21 @@ TEST(ContentHash, TellsContentsOfOneSizeApart) {
         }
     }
     EXPECT_NE(StateOf(std::string(3, '\0')), StateOf(std::string(4, '\0')));
+    // A file of several chunks fed as a change's read feeds it, one byte
+    // changed on either side of each boundary.
+    const std::string file(3 * kChunk + 100, 'a');
+    const auto fed = [](std::string_view content) {
+        db::ContentHasher hasher;
+        for (std::size_t at = 0; at < content.size(); at += kChunk)
+            hasher.Feed(content.substr(at, kChunk));
+        return hasher.Finish();
+    };
+    for (std::size_t at : std::initializer_list<std::size_t>{0u, 1023u, 1024u, kChunk - 1, kChunk,
+                                                             2 * kChunk + 1, file.size() - 1}) {
+        std::string other = file;
+        other[at] = 'b';
+        EXPECT_NE(fed(other), fed(file)) << at;
+    }
 }
 
 // Writes into a string, or fails when told to.
