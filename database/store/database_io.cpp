@@ -123,8 +123,9 @@ public:
     ContentState State() { return beside_ ? beside_->Finish() : hasher_.Finish(); }
 
 private:
-    // Some 0.4 ms of hashing, against some 0.05 ms to start a thread.
-    static constexpr std::size_t kHashBesideFrom = 4 * 1024 * 1024;
+    // Some 0.4 ms of hashing: a smaller file costs less than starting a
+    // thread, waking it and waiting for its last megabyte.
+    static constexpr std::size_t kHashBesideFrom = 16 * 1024 * 1024;
     ContactList& contacts_;
     bool sorts_;
     scan::WrittenFormCheck check_;

@@ -18,7 +18,7 @@ namespace {
 
 using namespace filetest;
 
-// Some 6 MB in the written form, beyond where the hash goes beside.
+// Some 18 MB in the written form, beyond where the hash goes beside.
 std::string LargeWrittenForm(std::size_t contacts) {
     std::string bytes;
     for (std::size_t i = 0; i < contacts; ++i)
@@ -46,8 +46,8 @@ Read ChangeRead(const std::string& path) {
 TEST(ChangeRead, TheHashOfALargeFileIsThatOfItsBytes) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    const std::string bytes = LargeWrittenForm(150000);
-    ASSERT_GT(bytes.size(), 5u << 20);
+    const std::string bytes = LargeWrittenForm(450000);
+    ASSERT_GT(bytes.size(), 16u << 20);
     for (const std::string& content : {bytes, bytes.substr(0, bytes.size() - 1) + "x"}) {
         WriteBytes(path, content);
         const Read read = ChangeRead(path);
@@ -63,9 +63,9 @@ TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedWhole) {
     TempDir dir;
     static std::string path;
     path = dir.path("db.dat");
-    const std::string bytes = LargeWrittenForm(150000);
+    const std::string bytes = LargeWrittenForm(450000);
     static std::string grown;
-    grown = LargeWrittenForm(160000).substr(bytes.size());
+    grown = LargeWrittenForm(460000).substr(bytes.size());
     WriteBytes(path, bytes);
     CallTable table;
     static int reads;
@@ -77,7 +77,7 @@ TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedWhole) {
     const Read read = ChangeRead(path);
     EXPECT_EQ(read.state, db::StateOf(bytes + grown));
     EXPECT_TRUE(read.writtenForm);
-    EXPECT_EQ(read.contacts, 160000u);
+    EXPECT_EQ(read.contacts, 460000u);
 }
 
 // A read failing in the middle stops the hashing thread before the bytes
@@ -85,7 +85,7 @@ TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedWhole) {
 TEST(ChangeRead, AReadFailingInTheMiddleLeavesNothingBehind) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
-    const std::string bytes = LargeWrittenForm(150000);
+    const std::string bytes = LargeWrittenForm(450000);
     WriteBytes(path, bytes);
     static int failing;
     static int reads;
