@@ -130,13 +130,16 @@ LockResult TryLock(int fd, bool exclusive) {
 // Through the smbnetfs client of a Samba share, an opening on one
 // workstation while another renames a new file over the database now and
 // then finds no file (ENOENT) for some milliseconds: in the file server
-// test 23 to 41 of about 1 200 readings did, the longest for 7 ms. On such
-// a folder that is tried again for a little while before it counts.
+// test 23 to 41 of about 1 200 readings did, the longest for 7 ms, longer
+// on a machine busy with other work. On such a folder that is tried again
+// for up to half a second before it counts.
 namespace {
 bool MissedForAMoment(int error, const std::string& path, int attempt) {
-    constexpr int kTries = 20;
+    // Fewer than the openings' own attempts, so that a file that stays
+    // missing is reported as missing.
+    constexpr int kTries = 50;
     if (error != ENOENT || attempt >= kTries || !InNetworkFolder(path)) return false;
-    ::usleep(5000);
+    ::usleep(10000);
     return true;
 }
 }  // namespace
