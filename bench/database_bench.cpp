@@ -245,11 +245,22 @@ void BM_ExactSearch(benchmark::State& state) {
     });
 }
 
+// One change made and undone on the file before timing, for the changes
+// and their floor alike: a running program has touched its buffers before
+// the user's change, and at ten million contacts a repetition is a single
+// change, whose first touch of some 600 MB would otherwise be most of it.
+template <class Change>
+void WarmUpChange(const Sample& s, Change change) {
+    change();
+    RestoreBytes(s.path, s.bytes);
+}
+
 void BM_AddContact(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         const db::Contact added{bench::ToWindows1251("Петрова Ольга Игоревна, бухгалтер"),
                                 "(812) 555-01-23"};
         db::Directory directory = Bound(s);
+        WarmUpChange(s, [&] { directory.Add(added); });
         for (auto _ : st) {
             directory.Add(added);
             benchmark::DoNotOptimize(directory.contacts().size());
@@ -263,6 +274,7 @@ void BM_AddContact(benchmark::State& state) {
 void BM_DeleteContacts(benchmark::State& state) {
     Run(state, [](benchmark::State& st, const Sample& s) {
         db::Directory directory = Bound(s);
+        WarmUpChange(s, [&] { directory.Delete(s.middleName); });
         for (auto _ : st) {
             directory.Delete(s.middleName);
             benchmark::DoNotOptimize(directory.contacts().size());
@@ -315,12 +327,16 @@ void BM_WriteFloor(benchmark::State& state) {
         AlignedFileBuffer floorBuffer;
         const std::string folder = s.path.substr(0, s.path.rfind('/'));
         const std::string temporary = s.path + ".floor";
-        for (auto _ : st) {
+        const auto floor = [&] {
             const std::size_t size = floorBuffer.Read(s.path);
             RestoreBytes(temporary, {floorBuffer.data(), size});
             if (rename(temporary.c_str(), s.path.c_str()) != 0) Fail("cannot rename");
             const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) Fail("cannot sync " + folder);
+        };
+        WarmUpChange(s, floor);
+        for (auto _ : st) {
+            floor();
             st.PauseTiming();
             RestoreBytes(s.path, s.bytes);
             st.ResumeTiming();
