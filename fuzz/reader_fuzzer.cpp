@@ -154,10 +154,10 @@ void CheckKernels(std::string_view bytes) {
                     Fail("a vector kernel counts bytes differently");
             }
         for (std::size_t from = 0; from < 64 && from <= bytes.size(); from += 13) {
-            std::vector<std::size_t> mine(bytes.size() - from + 4), theirs(mine.size());
-            mine.resize(kernels.findCrs(bytes.data(), from, bytes.size(), mine.data()));
-            theirs.resize(reference.findCrs(bytes.data(), from, bytes.size(), theirs.data()));
-            if (mine != theirs) Fail("a vector kernel finds the CRs differently");
+            std::vector<std::size_t> found(bytes.size() - from + 4), wanted(found.size());
+            found.resize(kernels.findCrs(bytes.data(), from, bytes.size(), found.data()));
+            wanted.resize(reference.findCrs(bytes.data(), from, bytes.size(), wanted.data()));
+            if (found != wanted) Fail("a vector kernel finds the CRs differently");
         }
     }
 }
