@@ -114,14 +114,8 @@ inline std::size_t CountBits(std::uint64_t x) {
     return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
-// Where the CRs, LFs and bytes 26 stand among 64 bytes, one bit each.
-struct LineMasks {
-    std::uint64_t cr = 0;
-    std::uint64_t lf = 0;
-    std::uint64_t mark = 0;  // not zero when a byte 26 is among them
-};
-
 #if defined(__SSE2__)
+// One bit per byte of the 64 at p that is `byte`.
 inline std::uint64_t Mask64(const char* p, __m128i byte) {
     std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
@@ -132,31 +126,6 @@ inline std::uint64_t Mask64(const char* p, __m128i byte) {
     return mask;
 }
 #endif
-
-// The masks of the 64 bytes at p, or of the `length` (< 64) bytes there.
-inline LineMasks LineMasksAt(const char* p, std::size_t length = 64) {
-    LineMasks masks;
-#if defined(__SSE2__)
-    if (length == 64) {
-        masks.cr = Mask64(p, _mm_set1_epi8(kCr));
-        masks.lf = Mask64(p, _mm_set1_epi8(kLf));
-        // Byte 26 is rare: whether there is one is enough, not where.
-        const __m128i mark = _mm_set1_epi8(kEndMark);
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(Load(p), mark), _mm_cmpeq_epi8(Load(p + 16), mark)),
-            _mm_or_si128(_mm_cmpeq_epi8(Load(p + 32), mark), _mm_cmpeq_epi8(Load(p + 48), mark)));
-        masks.mark = static_cast<unsigned>(_mm_movemask_epi8(any));
-        return masks;
-    }
-#endif
-    for (std::size_t k = 0; k < length; ++k) {
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (p[k] == kCr) masks.cr |= bit;
-        if (p[k] == kLf) masks.lf |= bit;
-        if (p[k] == kEndMark) masks.mark |= bit;
-    }
-    return masks;
-}
 
 // How many of the n bytes at p are `byte`, with the widest vectors the
 // processor has.

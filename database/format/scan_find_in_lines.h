@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "database/format/byte_scan.h"
 #include "database/format/scan_kernels.h"
 
 namespace db::scan::detail {
@@ -18,15 +19,6 @@ namespace db::scan::detail {
 struct LineBlock {
     std::uint64_t lf, cr, mark, hits;
 };
-
-// The bits set, for the kernels whose processor may have no population
-// count instruction (the compiler's fallback is a call).
-inline std::size_t CountBitsOf(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
-}
 
 // Whether the bytes of a candidate behind its first two are the text's.
 inline bool RestMatches(const unsigned char* q, const LineNeedle& n) {

@@ -52,7 +52,7 @@ LineBlock MasksOfBytes(const char* p, const LineNeedle& n) {
     return b;
 }
 
-PHONEBOOK_FIND_IN_LINES(FindInLines, , MasksOfBytes, CountBitsOf)
+PHONEBOOK_FIND_IN_LINES(FindInLines, , MasksOfBytes, CountBits)
 
 }  // namespace
 

@@ -110,7 +110,7 @@ PHONEBOOK_SSE2 inline LineBlock Masks(const char* p, const LineNeedle& n) {
             Mask64(m[0], m[1], m[2], m[3]), Mask64(h[0], h[1], h[2], h[3])};
 }
 
-PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_SSE2, Masks, CountBitsOf)
+PHONEBOOK_FIND_IN_LINES(FindInLines, PHONEBOOK_SSE2, Masks, CountBits)
 
 PHONEBOOK_SSE2 inline std::uint64_t CrMask(const char* p) {
     const __m128i cr = _mm_set1_epi8('\r');
@@ -118,7 +118,7 @@ PHONEBOOK_SSE2 inline std::uint64_t CrMask(const char* p) {
                   _mm_cmpeq_epi8(Load(p + 32), cr), _mm_cmpeq_epi8(Load(p + 48), cr));
 }
 
-PHONEBOOK_FIND_CRS(FindCrs, PHONEBOOK_SSE2, CrMask, CountBitsOf)
+PHONEBOOK_FIND_CRS(FindCrs, PHONEBOOK_SSE2, CrMask, CountBits)
 
 }  // namespace
 

@@ -106,12 +106,13 @@ public:
         if (size >= kHashBesideFrom) beside_.emplace();
     }
     void Filled(const char* data, std::size_t filled) override {
-        if (beside_) beside_->Filled(data, filled);
-        check_.Advance(data, filled);
-        if (!beside_) {
+        if (beside_) {
+            beside_->Filled(data, filled);
+        } else {
             hasher_.Feed({data + hashed_, filled - hashed_});
             hashed_ = filled;
         }
+        check_.Advance(data, filled);
         contacts_.MakeRecordsWhileReading(sorts_);
     }
     void Moving() override {

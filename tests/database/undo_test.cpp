@@ -33,6 +33,20 @@ ContactList Read(const std::string& bytes) {
     return db::ParseDatabaseBytes(bytes);
 }
 
+// Undoes the changes back to the first of `states`, the file's contents
+// after each change, then redoes them all: each step leaves the very bytes.
+void UndoAndRedoEveryState(Directory& directory, const std::string& path,
+                           const std::vector<std::string>& states) {
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_EQ(directory.Undo().outcome, Step::Done);
+        ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        ASSERT_EQ(directory.Redo().outcome, Step::Done);
+        ASSERT_EQ(ReadBytes(path), states[i]) << i;
+    }
+}
+
 // The table's own changes, on the contacts as a listing shows them.
 void EditFirst(Directory& d) {
     if (!d.List().empty()) d.ReplaceShown({0, d.contacts().at(0)}, {"Q", "7"});
@@ -151,14 +165,7 @@ TEST(Undo, RandomChangesComeBackByteForByte) {
             const std::string now = ReadBytes(path);
             if (now != states.back()) states.push_back(now);
         }
-        for (std::size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(directory.Undo().outcome, Step::Done);
-            ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
-        }
-        for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(directory.Redo().outcome, Step::Done);
-            ASSERT_EQ(ReadBytes(path), states[i]) << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedoEveryState(directory, path, states));
     }
 }
 
@@ -196,14 +203,7 @@ TEST(Undo, ChangesOfSortedFilesWithEqualNamesComeBackByteForByte) {
             const std::string now = ReadBytes(path);
             if (now != states.back()) states.push_back(now);
         }
-        for (std::size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(directory.Undo().outcome, Step::Done);
-            ASSERT_EQ(ReadBytes(path), states[i - 1]) << i;
-        }
-        for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(directory.Redo().outcome, Step::Done);
-            ASSERT_EQ(ReadBytes(path), states[i]) << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedoEveryState(directory, path, states));
     }
 }
 
