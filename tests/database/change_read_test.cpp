@@ -1,11 +1,13 @@
-// A change's read of a large file: its hash, taken on a thread beside the
-// reading one, is that of the bytes read, whether the file stays as it was,
-// grows while it is read or fails in the middle.
+// A change's read of a large file: its hash and its records, made on
+// threads beside the reading one, are those of the bytes read, whether the
+// file stays as it was, grows while it is read or fails in the middle.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "database/format/name_order.h"
+#include "database/format/record_parser.h"
 #include "database/platform/file_platform.h"
 #include "database/store/content_hash.h"
 #include "database/store/database_io_steps.h"
@@ -18,7 +20,8 @@ namespace {
 
 using namespace filetest;
 
-// Some 18 MB in the written form, beyond where the hash goes beside.
+// Some 18 MB in the written form, beyond where the records and the hash
+// go beside.
 std::string LargeWrittenForm(std::size_t contacts) {
     std::string bytes;
     for (std::size_t i = 0; i < contacts; ++i)
@@ -29,37 +32,77 @@ std::string LargeWrittenForm(std::size_t contacts) {
 
 struct Read {
     bool writtenForm;
-    std::size_t contacts;
+    db::ContactList list;
     db::ContentState state;
 };
 
 Read ChangeRead(const std::string& path) {
     db::platform::File file = db::platform::OpenForReading(path);
-    db::ContactList list;
     db::ByteBuffer spare;
     Read read{};
-    read.writtenForm = db::ReadContactsInto(file, list, spare, read.state, true);
-    read.contacts = list.size();
+    read.writtenForm = db::ReadContactsInto(file, read.list, spare, read.state, true);
     return read;
 }
 
-TEST(ChangeRead, TheHashOfALargeFileIsThatOfItsBytes) {
+// The list a change read holds what the parser reads of the bytes. Of a
+// file in the written form the records were made while reading, and what
+// they saw of the names' order is so.
+void ExpectReadOf(const std::string& bytes, const Read& read) {
+    const db::ContactList parsed = db::ParseDatabaseBytes(bytes);
+    const db::ContactList::NameOrder seen = read.list.NamesSeen();
+    ASSERT_EQ(read.list.size(), parsed.size());
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        ASSERT_EQ(read.list.name(i), parsed.name(i)) << i;
+        ASSERT_EQ(read.list.phone(i), parsed.phone(i)) << i;
+    }
+    if (!read.writtenForm) return;
+    EXPECT_EQ(seen.counted, parsed.size());
+    std::size_t inOrder = 1;
+    while (inOrder < parsed.size() && !db::NameLess(parsed.name(inOrder), parsed.name(inOrder - 1)))
+        ++inOrder;
+    EXPECT_EQ(seen.inOrder, inOrder);
+    ASSERT_EQ(seen.equalToNext.size(), inOrder - 1);
+    for (std::size_t i = 0; i + 1 < inOrder; ++i)
+        ASSERT_EQ(seen.equalToNext[i] != 0, parsed.name(i) == parsed.name(i + 1)) << i;
+}
+
+TEST(ChangeRead, TheHashAndTheRecordsOfALargeFileAreThoseOfItsBytes) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
     const std::string bytes = LargeWrittenForm(450000);
     ASSERT_GT(bytes.size(), 16u << 20);
-    for (const std::string& content : {bytes, bytes.substr(0, bytes.size() - 1) + "x"}) {
-        WriteBytes(path, content);
+    // Sorted but for the last eighth, with equal names throughout.
+    std::string sorted;
+    for (std::size_t i = 0; i < 400000; ++i)
+        sorted += "Name " + std::to_string(1000000 + i / 3) + "\r\n" + std::to_string(i) + "\r\n";
+    sorted += LargeWrittenForm(50000);
+    const std::size_t middle = bytes.find("\r\n", bytes.size() / 2);
+    const struct {
+        const char* label;
+        std::string content;
+        bool writtenForm;
+    } cases[] = {
+        {"the written form", bytes, true},
+        {"the last byte changed", bytes.substr(0, bytes.size() - 1) + "x", false},
+        {"sorted, then not", sorted, true},
+        {"a CR alone in the middle", bytes.substr(0, middle) + "\r" + bytes.substr(middle + 2),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(path, c.content);
         const Read read = ChangeRead(path);
-        EXPECT_EQ(read.state, db::StateOf(content));
+        EXPECT_EQ(read.state, db::StateOf(c.content));
+        EXPECT_EQ(read.writtenForm, c.writtenForm);
+        ExpectReadOf(c.content, read);
     }
 }
 
 #if !defined(_WIN32)
 // The file grows by more than the room left behind its size while it is
-// read: the buffer moves under the hashing thread, which must have hashed
-// the bytes told before, and goes on in the new one.
-TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedWhole) {
+// read: the buffer moves under the threads beside, which must have done
+// the bytes told before, and go on in the new one.
+TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedAndMadeWhole) {
     TempDir dir;
     static std::string path;
     path = dir.path("db.dat");
@@ -77,11 +120,11 @@ TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedWhole) {
     const Read read = ChangeRead(path);
     EXPECT_EQ(read.state, db::StateOf(bytes + grown));
     EXPECT_TRUE(read.writtenForm);
-    EXPECT_EQ(read.contacts, 460000u);
+    ExpectReadOf(bytes + grown, read);
 }
 
-// A read failing in the middle stops the hashing thread before the bytes
-// go, and the next read of the same file hashes it whole.
+// A read failing in the middle stops the threads beside before the bytes
+// go, and the next read of the same file is whole.
 TEST(ChangeRead, AReadFailingInTheMiddleLeavesNothingBehind) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
@@ -104,7 +147,9 @@ TEST(ChangeRead, AReadFailingInTheMiddleLeavesNothingBehind) {
             };
             EXPECT_THROW(ChangeRead(path), std::exception);
         }
-        EXPECT_EQ(ChangeRead(path).state, db::StateOf(bytes));
+        const Read read = ChangeRead(path);
+        EXPECT_EQ(read.state, db::StateOf(bytes));
+        ExpectReadOf(bytes, read);
     }
 }
 #endif

@@ -21,6 +21,7 @@
 //   share_writer probe FILE1 FILE2   one file seen through two clients: what
 //       the share gives for locks, exclusive creates, renames and fsync
 //       (POSIX only).
+// A writer that stops with an error lists the file layer's last calls.
 // Built for Windows too, it runs under Wine beside the Linux one on the
 // same share; add-delete first says whether the database's folder counts
 // as a network folder there, where the lock folder is taken.
@@ -54,6 +55,7 @@
 #include "tests/database/contact_edit.h"
 #include "tests/database/crash_operations.h"
 #include "tests/database/rewrite_database.h"
+#include "tests/share/call_trace.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ void UntilFree(Change change) {
 }
 
 int AddDelete(const std::string& path, long writer, long count, long pauseMs) {
+    sharetest::TraceCalls();
     db::DatabaseFile file;
     file.Bind(path);
     std::srand(std::random_device()());
@@ -400,6 +403,7 @@ int main(int argc, char** argv) {
 #endif
     } catch (const db::IoError& error) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
+        if (mode == "add-delete") sharetest::PrintLastCalls(stderr);
         return 3;
     }
     std::fprintf(stderr,
