@@ -172,7 +172,7 @@ bool ContactList::IndexWrittenForm(bool formHolds, std::size_t lines) {
 // out of order, as a sort by name then has to go over all of them anyway.
 void ContactList::MakeRecords(bool noteOrder) const {
     StartRecords(noteOrder, count_ + 1);
-    MakeRecordsTo(bytes_.data(), bytes_.size(), bytes_.size());
+    MakeRecordsTo(bytes_.size());
     FinishRecords();
 }
 
@@ -194,9 +194,10 @@ void ContactList::StartRecords(bool noteOrder, std::size_t contacts) const {
 // capacity checks are gone. While reading, the bytes may not hold the form
 // at all: the first line end out of place stops the making, and the list
 // is then not indexed by these records.
-void ContactList::MakeRecordsTo(const char* const data, const std::size_t size,
-                                std::size_t end) const {
+void ContactList::MakeRecordsTo(std::size_t end) const {
     RecordMaking& m = making_;
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
     constexpr std::size_t kPiece = 4096;
     // Every byte of a piece may be a CR where the bytes break the form,
     // the kernel writes four more, and in front stands the CR of a name
@@ -267,14 +268,11 @@ void ContactList::FinishRecords() const {
     }
 }
 
-void ContactList::StartRecordsWhileReading(bool noteOrder) {
+void ContactList::MakeRecordsWhileReading(bool noteOrder) {
     // As many contacts as a file of typical lines holds; more only cost
     // the records' growth, fewer the room never touched.
-    StartRecords(noteOrder, bytes_.capacity() / 32);
-}
-
-void ContactList::MakeRecordsWhileReading(const char* data, std::size_t filled) {
-    MakeRecordsTo(data, filled, filled);
+    if (!making_.active) StartRecords(noteOrder, bytes_.capacity() / 32);
+    MakeRecordsTo(bytes_.size());
 }
 
 namespace {

@@ -212,16 +212,12 @@ public:
     // its LFs. Records made while reading are kept then, and the list is
     // in byte order rather than in the layout of lines.
     bool IndexWrittenForm(bool formHolds, std::size_t lines);
-    // For a reader that fills the buffer of StorageForReading: the records
-    // of the lines read so far, made while their bytes are in the cache, on
-    // the chance that the file is in the written form, and with `noteOrder`
-    // the order of their names (ExpectSortByName). For a change, which
-    // wants every field anyway. Started once the buffer has its room, then
-    // made after each chunk: data[0, filled) are the buffer's bytes so far.
-    // The making may run on a thread of its own; the reading thread then
-    // touches nothing of the list but the buffer until it is done.
-    void StartRecordsWhileReading(bool noteOrder);
-    void MakeRecordsWhileReading(const char* data, std::size_t filled);
+    // For a reader that fills the buffer of StorageForReading, after each
+    // chunk: the records of the lines read so far, made while their bytes
+    // are in the cache, on the chance that the file is in the written form,
+    // and with `noteOrder` the order of their names (ExpectSortByName). For
+    // a change, which wants every field anyway.
+    void MakeRecordsWhileReading(bool noteOrder);
 
 private:
     static constexpr std::size_t kLineEnd = written::kLineEnd.size();
@@ -240,7 +236,7 @@ private:
     // Making them in steps: room for `contacts`, then the records of the
     // lines complete before `end`, and the list indexed.
     void StartRecords(bool noteOrder, std::size_t contacts) const;
-    void MakeRecordsTo(const char* data, std::size_t size, std::size_t end) const;
+    void MakeRecordsTo(std::size_t end) const;
     void FinishRecords() const;
     // Where a making in steps stands.
     struct RecordMaking {

@@ -9,7 +9,7 @@
 #include "database/platform/io_error.h"
 #include "database/platform/share_lock.h"
 #include "database/store/database_io_steps.h"
-#include "database/store/read_beside.h"
+#include "database/store/hash_beside.h"
 #include "database/store/record_reading.h"
 
 namespace db {
@@ -96,67 +96,43 @@ std::size_t RoomToChange(std::size_t) {
     return 64 * 1024;
 }
 
-// A change's read: each chunk checked for the form, made into records and
-// hashed while it is in the cache. In a large file the records and the
-// hash are made on threads beside the reading one, from sizes where each
-// repays starting a thread, waking it and waiting for its last megabyte.
+// A change's read: each chunk checked for the form and made into records
+// while it is in the cache, and hashed, beside them on a thread of its own
+// when the file is large enough to repay starting one.
 class ChangeRead final : public ChunkWatch {
 public:
     ChangeRead(ContactList& contacts, bool sorts) : contacts_(contacts), sorts_(sorts) {}
     void Expect(std::size_t size) override {
-        contacts_.StartRecordsWhileReading(sorts_);
-        if (size >= kRecordsBesideFrom)
-            records_.emplace([this](const char* data, std::size_t, std::size_t to) {
-                contacts_.MakeRecordsWhileReading(data, to);
-            });
-        if (size >= kHashBesideFrom)
-            hash_.emplace([this](const char* data, std::size_t from, std::size_t to) {
-                hasher_.Feed({data + from, to - from});
-            });
+        if (size >= kHashBesideFrom) beside_.emplace();
     }
     void Filled(const char* data, std::size_t filled) override {
-        if (records_)
-            records_->Filled(data, filled);
-        else
-            contacts_.MakeRecordsWhileReading(data, filled);
-        if (hash_) {
-            hash_->Filled(data, filled);
+        if (beside_) {
+            beside_->Filled(data, filled);
         } else {
             hasher_.Feed({data + hashed_, filled - hashed_});
             hashed_ = filled;
         }
         check_.Advance(data, filled);
+        contacts_.MakeRecordsWhileReading(sorts_);
     }
     void Moving() override {
-        if (records_) records_->Drain();
-        if (hash_) hash_->Drain();
-    }
-    // Every byte read is made into records and hashed; throws what the
-    // making threw.
-    ContentState Finish() {
-        if (records_) records_->Finish();
-        if (hash_) hash_->Finish();
-        return hasher_.Finish();
+        if (beside_) beside_->Drain();
     }
     // Nothing looks at the bytes any more: they may be cleared.
-    void Stop() {
-        records_.reset();
-        hash_.reset();
-    }
+    void Stop() { beside_.reset(); }
     scan::WrittenFormCheck& check() { return check_; }
+    ContentState State() { return beside_ ? beside_->Finish() : hasher_.Finish(); }
 
 private:
-    // Some 1 ms of making records, and some 0.4 ms of hashing.
-    static constexpr std::size_t kRecordsBesideFrom = 4 * 1024 * 1024;
+    // Some 0.4 ms of hashing: a smaller file costs less than starting a
+    // thread, waking it and waiting for its last megabyte.
     static constexpr std::size_t kHashBesideFrom = 16 * 1024 * 1024;
     ContactList& contacts_;
     bool sorts_;
     scan::WrittenFormCheck check_;
     ContentHasher hasher_;
     std::size_t hashed_ = 0;
-    // Declared last, so that their threads end before what they work on.
-    std::optional<ReadBeside> records_;
-    std::optional<ReadBeside> hash_;
+    std::optional<HashBeside> beside_;
 };
 
 }  // namespace
@@ -167,12 +143,12 @@ bool ReadContactsInto(platform::File& file, ContactList& contacts, ByteBuffer& s
     ChangeRead watch(contacts, sorts);
     try {
         ReadWholeFile(file, bytes, RoomToChange, watch);
-        read = watch.Finish();
     } catch (...) {
         watch.Stop();
         contacts.clear();
         throw;
     }
+    read = watch.State();
     if (contacts.IndexWrittenForm(watch.check())) return Numbered(contacts, true);
 
     // Any other file is read by the rules through the parser, from the

@@ -1,6 +1,7 @@
-// A change's read of a large file: its hash and its records, made on
-// threads beside the reading one, are those of the bytes read, whether the
-// file stays as it was, grows while it is read or fails in the middle.
+// A change's read of a large file: its hash, taken on a thread beside the
+// reading one, and the records it makes as it reads are those of the bytes
+// read, whether the file stays as it was, grows while it is read or fails
+// in the middle.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,8 +21,7 @@ namespace {
 
 using namespace filetest;
 
-// Some 18 MB in the written form, beyond where the records and the hash
-// go beside.
+// Some 18 MB in the written form, beyond where the hash goes beside.
 std::string LargeWrittenForm(std::size_t contacts) {
     std::string bytes;
     for (std::size_t i = 0; i < contacts; ++i)
@@ -100,8 +100,9 @@ TEST(ChangeRead, TheHashAndTheRecordsOfALargeFileAreThoseOfItsBytes) {
 
 #if !defined(_WIN32)
 // The file grows by more than the room left behind its size while it is
-// read: the buffer moves under the threads beside, which must have done
-// the bytes told before, and go on in the new one.
+// read: the buffer moves under the hashing thread, which must have hashed
+// the bytes told before, and goes on in the new one; the records made so
+// far stay good, as they hold offsets.
 TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedAndMadeWhole) {
     TempDir dir;
     static std::string path;
@@ -123,7 +124,7 @@ TEST(ChangeRead, AFileThatGrowsWhileReadIsHashedAndMadeWhole) {
     ExpectReadOf(bytes + grown, read);
 }
 
-// A read failing in the middle stops the threads beside before the bytes
+// A read failing in the middle stops the hashing thread before the bytes
 // go, and the next read of the same file is whole.
 TEST(ChangeRead, AReadFailingInTheMiddleLeavesNothingBehind) {
     TempDir dir;
