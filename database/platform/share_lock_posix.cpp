@@ -105,11 +105,16 @@ int Retrying(const std::function<int()>& call) {
 
 // Only a folder that plainly takes nothing new from this user goes
 // without; anything else may be another writer's making under way, and is
-// waited out as one.
+// waited out as one. Through smbnetfs a folder that is there is not found
+// for a moment while another client renames in it: only a folder that is
+// really missing goes without, else this writer went on with no lock.
 Made MakeFolder(const std::string& lock) {
-    if (::mkdir(lock.c_str(), 0777) == 0) return Made::Yes;
-    return errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ? Made::NotHere
-                                                                                  : Made::Taken;
+    if (Calls().mkdir(lock.c_str(), 0777) == 0) return Made::Yes;
+    const int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS) return Made::NotHere;
+    if (error != ENOENT) return Made::Taken;
+    struct stat status {};
+    return Calls().stat(FolderOf(lock).c_str(), &status) != 0 ? Made::NotHere : Made::Taken;
 }
 
 bool WriteOwner(const std::string& lock, const std::string& content) {

@@ -1,6 +1,7 @@
 // The lock beside a database on a share, on a local folder made to take it
 // (Where::Always): one writer at a time, a lock of a writer that died taken
-// over, a live one never, and no lock where the folder is not there.
+// over, a live one never, and no lock where the folder is not there, but a
+// lock all the same where the folder is there and only seemed missing.
 #include "database/platform/share_lock.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "database/platform/io_error.h"
+#include "tests/database/failing_calls.h"
 #include "tests/database/scratch_files.h"
 
 namespace {
@@ -104,6 +106,48 @@ TEST(ShareLock, LeftLocksTakenOverLiveOnesKept) {
         EXPECT_EQ(CodeOfTaking(database), c.code);
         // A lock taken over is gone with its taker; a live one stays.
         EXPECT_EQ(dir.Entries().empty(), c.code == 0);
+    }
+}
+
+// Through smbnetfs the lock folder's making says "not found" for a moment
+// while another client renames in the same folder: the writer waits that
+// out and takes the lock, rather than going on without one.
+TEST(ShareLock, AFolderMissingForAMomentIsWaitedOut) {
+    filetest::TempDir dir;
+    const std::string database = dir.path("office.dat");
+    static int refusals;
+    static int made;
+    // Each opening makes three tries, and the opening is tried ten times.
+    for (int times : {1, 2, 5, 29}) {
+        SCOPED_TRACE(times);
+        refusals = times;
+        made = 0;
+        {
+            filetest::CallTable table;
+            table.calls().mkdir = [](const char* path, mode_t mode) {
+                if (refusals > 0) {
+                    --refusals;
+                    errno = ENOENT;
+                    return -1;
+                }
+                ++made;
+                return filetest::CallTable::Real().mkdir(path, mode);
+            };
+            ShareLock lock(database, Where::Always);
+            EXPECT_TRUE(lock.held());
+            EXPECT_EQ(made, 1);
+        }
+        EXPECT_TRUE(dir.Entries().empty());
+    }
+    // A folder that stays "not found" while it is there is reported as a
+    // lock held elsewhere, not gone without.
+    {
+        filetest::CallTable table;
+        table.calls().mkdir = [](const char*, mode_t) {
+            errno = ENOENT;
+            return -1;
+        };
+        EXPECT_EQ(CodeOfTaking(database), db::kSharingViolation);
     }
 }
 
