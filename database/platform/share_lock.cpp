@@ -79,11 +79,9 @@ bool IsStale(const std::string& content, long long age) {
 Made CreateLock(const std::string& lock, const std::string& content) {
     const Made made = MakeFolder(lock);
     if (made != Made::Yes) return made;
-    if (!WriteOwner(lock, content)) {
-        RemoveLock(lock);
-        return Made::NotHere;
-    }
-    return Made::Yes;
+    const Made written = WriteOwner(lock, content);
+    if (written != Made::Yes) RemoveLock(lock);
+    return written;
 }
 
 // Moves a stale lock folder away under a name of this writer's own, so

@@ -117,13 +117,14 @@ Made MakeFolder(const std::string& lock) {
     return Calls().stat(FolderOf(lock).c_str(), &status) != 0 ? Made::NotHere : Made::Taken;
 }
 
-bool WriteOwner(const std::string& lock, const std::string& content) {
-    const int fd =
-        ::open(OwnerOf(lock).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    bool written = fd >= 0 && ::write(fd, content.data(), content.size()) ==
-                                  static_cast<ssize_t>(content.size());
-    if (fd >= 0 && ::close(fd) != 0) written = false;
-    return written;
+Made WriteOwner(const std::string& lock, const std::string& content) {
+    const int fd = Calls().open(OwnerOf(lock).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENOENT ? Made::Taken : Made::NotHere;
+    bool written =
+        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    if (::close(fd) != 0) written = false;
+    return written ? Made::Yes : Made::NotHere;
 }
 
 // The folder's change time is when its owner file was made in it.

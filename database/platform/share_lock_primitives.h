@@ -36,9 +36,12 @@ enum class Made {
 // Makes the lock folder, which the file server decides.
 Made MakeFolder(const std::string& lock);
 
-// Writes the owner file into the lock folder, made new; false when that
-// did not work whole.
-bool WriteOwner(const std::string& lock, const std::string& content);
+// Writes the owner file into the lock folder, made new: Yes when that
+// worked whole; Taken when the folder was not found for the file, which
+// through smbnetfs happens for a moment while another client renames, and
+// which is waited out as another writer's lock; NotHere for any other
+// failure, where the folder takes no files from this user.
+Made WriteOwner(const std::string& lock, const std::string& content);
 
 // The owner file of the lock folder (empty when not there yet) and the
 // folder's age in seconds by its last change; false when the folder is gone

@@ -153,16 +153,20 @@ Made MakeFolder(const std::string& lock) {
     }
 }
 
-bool WriteOwner(const std::string& lock, const std::string& content) {
+Made WriteOwner(const std::string& lock, const std::string& content) {
     const HANDLE file = ::CreateFileW(OwnerOf(lock).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? Made::Taken
+                                                                              : Made::NotHere;
+    }
     DWORD done = 0;
     bool written =
         ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &done, nullptr) &&
         done == content.size();
     if (!::CloseHandle(file)) written = false;
-    return written;
+    return written ? Made::Yes : Made::NotHere;
 }
 
 // The folder's last change is when its owner file was made in it.

@@ -4,6 +4,7 @@
 // lock all the same where the folder is there and only seemed missing.
 #include "database/platform/share_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -109,33 +110,51 @@ TEST(ShareLock, LeftLocksTakenOverLiveOnesKept) {
     }
 }
 
-// Through smbnetfs the lock folder's making says "not found" for a moment
-// while another client renames in the same folder: the writer waits that
-// out and takes the lock, rather than going on without one.
+// Through smbnetfs the lock folder's making, or its owner file's, says "not
+// found" for a moment while another client renames in the same folder: the
+// writer waits that out and takes the lock, rather than going on without
+// one. Only a plain refusal of the owner file goes without, as before.
 TEST(ShareLock, AFolderMissingForAMomentIsWaitedOut) {
     filetest::TempDir dir;
     const std::string database = dir.path("office.dat");
+    static bool owner;  // the owner file's making fails, else the folder's
+    static int error;
     static int refusals;
-    static int made;
-    // Each opening makes three tries, and the opening is tried ten times.
-    for (int times : {1, 2, 5, 29}) {
-        SCOPED_TRACE(times);
-        refusals = times;
-        made = 0;
+    const struct {
+        bool owner;
+        int error;
+        int times;
+        bool held;
+    } cases[] = {
+        // Each opening makes three tries, and the opening is tried ten times.
+        {false, ENOENT, 1, true}, {false, ENOENT, 5, true}, {false, ENOENT, 29, true},
+        {true, ENOENT, 1, true},  {true, ENOENT, 29, true}, {true, EACCES, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.owner ? "owner " : "folder ") + std::to_string(c.times));
+        owner = c.owner;
+        error = c.error;
+        refusals = c.times;
         {
             filetest::CallTable table;
             table.calls().mkdir = [](const char* path, mode_t mode) {
-                if (refusals > 0) {
+                if (!owner && refusals > 0) {
                     --refusals;
-                    errno = ENOENT;
+                    errno = error;
                     return -1;
                 }
-                ++made;
                 return filetest::CallTable::Real().mkdir(path, mode);
             };
+            table.calls().open = [](const char* path, int flags, mode_t mode) {
+                if (owner && (flags & O_CREAT) != 0 && refusals > 0) {
+                    --refusals;
+                    errno = error;
+                    return -1;
+                }
+                return filetest::CallTable::Real().open(path, flags, mode);
+            };
             ShareLock lock(database, Where::Always);
-            EXPECT_TRUE(lock.held());
-            EXPECT_EQ(made, 1);
+            EXPECT_EQ(lock.held(), c.held);
         }
         EXPECT_TRUE(dir.Entries().empty());
     }
