@@ -293,9 +293,17 @@ ChangeResult Directory::DeleteShown(const std::vector<ShownContact>& shown) {
     for (const ShownContact& s : shown) positions.push_back(s.position);
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    return ReadChangeReplace([&](bool) {
+    return ReadChangeReplace([&](bool writtenForm) {
         for (const ShownContact& s : shown)
             if (!StillThere(contacts_, s)) return ChangeResult::Refusal();
+        // As for a deletion by name: the bytes of a contact of a file in
+        // the written form are those it takes out.
+        removed_.clear();
+        removedKnown_ = writtenForm;
+        std::uint64_t removedSoFar = 0;
+        if (removedKnown_)
+            for (std::size_t p : positions)
+                NoteRemoved(removed_, contacts_.BeginOf(p), contacts_.EndOf(p), removedSoFar);
         contacts_.EraseAt(positions);
         return ChangeResult::Made();
     });

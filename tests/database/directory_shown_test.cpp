@@ -158,6 +158,9 @@ TEST_F(DirectoryShownTest, DeletesExactlyTheContactsShown) {
         EXPECT_TRUE(directory_.DeleteShown(shown).done());
         EXPECT_EQ(ReadBytes(path_), Written(c.after));
         EXPECT_EQ(directory_.contacts().ToVector(), c.after);
+        // The history was told what went: taken back, the file is as it was.
+        EXPECT_TRUE(directory_.Undo().done());
+        EXPECT_EQ(ReadBytes(path_), Written(kFour));
     }
 }
 
