@@ -15,6 +15,7 @@
 #include "database/platform/share_lock.h"
 #include "database/store/database_io_steps.h"
 #include "database/store/record_reading.h"
+#include "database/store/work_beside.h"
 
 namespace db {
 
@@ -130,15 +131,28 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
         ReadContactsInto(held, place.list, place.spare, read, false);
         throw TooManyContacts();
     }
-    // Kept for undo only once it is in the file.
-    ChangeHistory::Entry made =
-        DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr,
-                       removedKnown_ ? &removed_ : nullptr, held);
+    // Kept for undo only once it is in the file. The history looks at the
+    // list and at the bytes read, still the list's own, which the writing
+    // leaves as they are: for a large file it is made on a thread of its
+    // own while the new file is written, which takes far longer.
+    std::optional<ChangeHistory::Entry> made;
+    const auto describe = [&] {
+        made.emplace(DescribeChange(place.list, place.spare, mark, movedKnown_ ? &moved_ : nullptr,
+                                    removedKnown_ ? &removed_ : nullptr, held));
+    };
+    std::optional<WorkBeside> beside;
+    if (DescribedBeside(place.list, mark)) {
+        place.list.ExpectEveryField();  // from here on both threads only look at the list
+        beside.emplace(describe);
+    } else {
+        describe();
+    }
     if (place.steps && place.steps->progress) place.steps->progress(0.8);
     if (place.steps && place.steps->replacing) place.steps->replacing();
     try {
         ReplaceContents(path, place.list, &held, shareLock.exclusion());
     } catch (...) {
+        beside.reset();
         // The file stays as it was: so must the contacts, which the window
         // shows, rather than a change that is not in the file.
         try {
@@ -148,7 +162,11 @@ ChangeResult Directory::ReadChangeReplaceIn(const ChangePlace& place, Change cha
         }
         throw;
     }
-    entry.emplace(std::move(made));
+    // A description that failed (for want of memory) leaves the change
+    // without its undo: the history's last step then no longer matches the
+    // file, and is refused as after another workstation's change.
+    if (beside && !beside->Finish()) made.reset();
+    if (made) entry.emplace(std::move(*made));
     return result;
 }
 

@@ -170,6 +170,10 @@ private:
     // What the change makes of the file, taken before the replace.
     // `moved`: the contacts the change's sort took out of their order, when
     // it could tell.
+    // Whether the change's description may be made beside the writing: a
+    // large file in the written form whose bytes read are still the
+    // list's, so that it reads nothing again.
+    static bool DescribedBeside(const ContactList& list, const ChangeMark& mark);
     static ChangeHistory::Entry DescribeChange(
         const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
         const std::vector<std::size_t>* moved,

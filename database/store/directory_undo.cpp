@@ -9,6 +9,15 @@
 
 namespace db {
 
+// Some 0.4 ms of describing an addition at 100 000 contacts (4.4 MB), 3 to
+// 5 ms at 1 000 000: below this a thread's start and the wait for it cost
+// about as much as they save, as for the hash of the read.
+bool Directory::DescribedBeside(const ContactList& list, const ChangeMark& mark) {
+    constexpr std::size_t kFrom = 16 * 1024 * 1024;
+    return mark.writtenForm && mark.before.size >= kFrom &&
+           list.BytesGivenUp() == mark.bytesGivenUp && list.Bytes().size() >= mark.before.size;
+}
+
 ChangeHistory::Entry Directory::DescribeChange(
     const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
     const std::vector<std::size_t>* moved,

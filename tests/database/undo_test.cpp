@@ -263,6 +263,56 @@ TEST(Undo, ChangesOfFilesOverManyReadChunksComeBackByteForByte) {
 
 // A CR-only file reads as one contact; an addition rewrites it in the
 // written form, and undo gives back the very bytes.
+// From 16 MB the history describes a change on a thread beside the
+// writing of the new file: a sorted file of equal names, so that additions
+// move many contacts, every kind of change back and forth byte for byte,
+// and a change whose replacement fails leaves the file, the list and the
+// history as they were.
+TEST(Undo, ChangesOfLargeFilesComeBackByteForByte) {
+    std::string sorted;
+    for (int i = 0; sorted.size() < (17u << 20); ++i)
+        sorted += "Contact " + std::to_string(100000 + i / 3) + "\r\n" + std::to_string(i) + "\r\n";
+    TempDir dir;
+    const std::string path = dir.path("db.dat");
+    WriteBytes(path, sorted);
+    Directory directory;
+    directory.Bind(path);
+    std::vector<std::string> states = {sorted};
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            directory.Add({"Contact 100500", "new"});
+        },
+        [&] { directory.Delete("Contact 100007"); },
+        [&] { DeleteFirstTwo(directory); },
+        [&] {
+            directory.AddMany(List({{"Contact 1000", "1"}, {"A", "2"}}), false);
+        },
+        [&] { EditFirst(directory); },
+        [&] { directory.Sort(); },
+    };
+    for (const auto& change : changes) {
+        change();
+        const std::string now = ReadBytes(path);
+        if (now != states.back()) states.push_back(now);
+    }
+    ASSERT_EQ(states.size(), changes.size());  // the sort of a sorted file changes nothing
+    ASSERT_NO_FATAL_FAILURE(UndoAndRedoEveryState(directory, path, states));
+#if !defined(_WIN32)
+    {
+        CallTable table;
+        table.calls().rename = [](const char*, const char*) {
+            errno = EIO;
+            return -1;
+        };
+        EXPECT_THROW(directory.Add({"Contact 100600", "lost"}), db::IoError);
+    }
+    EXPECT_EQ(ReadBytes(path), states.back());
+    EXPECT_EQ(directory.contacts(), Read(states.back()));
+    ASSERT_EQ(directory.Undo().outcome, Step::Done);
+    EXPECT_EQ(ReadBytes(path), states[states.size() - 2]);
+#endif
+}
+
 TEST(Undo, BringsBackACrOnlyFileByteForByte) {
     TempDir dir;
     const std::string path = dir.path("db.dat");
