@@ -6,6 +6,7 @@ add_executable(database_logic_tests
   search_test.cpp
   change_history_test.cpp
   scan_kernels_test.cpp
+  work_beside_test.cpp
 )
 target_link_libraries(database_logic_tests PRIVATE phonebook_database_support GTest::gtest_main)
 phonebook_warnings(database_logic_tests)
