@@ -117,14 +117,22 @@ Made MakeFolder(const std::string& lock) {
     return Calls().stat(FolderOf(lock).c_str(), &status) != 0 ? Made::NotHere : Made::Taken;
 }
 
+// Only a plain refusal goes without a lock: through smbnetfs the owner file
+// is not found for a moment, or the client gives EIO, and a writer that
+// went on without the lock then would change the database beside another
+// one.
 Made WriteOwner(const std::string& lock, const std::string& content) {
+    const auto failed = [](int error) {
+        return error == EACCES || error == EPERM || error == EROFS ? Made::NotHere : Made::Taken;
+    };
     const int fd = Calls().open(OwnerOf(lock).c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == ENOENT ? Made::Taken : Made::NotHere;
-    bool written =
-        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    if (::close(fd) != 0) written = false;
-    return written ? Made::Yes : Made::NotHere;
+    if (fd < 0) return failed(errno);
+    const ssize_t n = Calls().write(fd, content.data(), content.size());
+    const int error = n < 0 ? errno : EIO;
+    const bool written = n == static_cast<ssize_t>(content.size());
+    if (Calls().close(fd) != 0 && written) return failed(errno);
+    return written ? Made::Yes : failed(error);
 }
 
 // The folder's change time is when its owner file was made in it.

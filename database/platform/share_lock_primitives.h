@@ -37,10 +37,11 @@ enum class Made {
 Made MakeFolder(const std::string& lock);
 
 // Writes the owner file into the lock folder, made new: Yes when that
-// worked whole; Taken when the folder was not found for the file, which
-// through smbnetfs happens for a moment while another client renames, and
-// which is waited out as another writer's lock; NotHere for any other
-// failure, where the folder takes no files from this user.
+// worked whole; NotHere when the folder plainly takes no files from this
+// user (access denied, a read-only share); Taken for any other failure
+// (through smbnetfs the folder not found for a moment while another client
+// renames, the client's I/O error), which is waited out as another
+// writer's lock.
 Made WriteOwner(const std::string& lock, const std::string& content);
 
 // The owner file of the lock folder (empty when not there yet) and the

@@ -153,20 +153,27 @@ Made MakeFolder(const std::string& lock) {
     }
 }
 
+// Only a plain refusal goes without a lock: through smbnetfs the owner file
+// is not found for a moment, or the client gives its I/O error (21), and a
+// writer that went on without the lock then would change the database
+// beside another one.
 Made WriteOwner(const std::string& lock, const std::string& content) {
-    const HANDLE file = ::CreateFileW(OwnerOf(lock).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? Made::Taken
-                                                                              : Made::NotHere;
-    }
+    const auto failed = [](DWORD error) {
+        return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+                       error == ERROR_NETWORK_ACCESS_DENIED
+                   ? Made::NotHere
+                   : Made::Taken;
+    };
+    const HANDLE file = Calls().createFile(OwnerOf(lock).c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failed(::GetLastError());
     DWORD done = 0;
-    bool written =
+    const bool written =
         ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &done, nullptr) &&
         done == content.size();
-    if (!::CloseHandle(file)) written = false;
-    return written ? Made::Yes : Made::NotHere;
+    const DWORD error = written ? ERROR_SUCCESS : ::GetLastError();
+    if (!::CloseHandle(file) && written) return failed(::GetLastError());
+    return written ? Made::Yes : failed(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
 }
 
 // The folder's last change is when its owner file was made in it.

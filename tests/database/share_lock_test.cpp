@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -111,34 +112,40 @@ TEST(ShareLock, LeftLocksTakenOverLiveOnesKept) {
 }
 
 // Through smbnetfs the lock folder's making, or its owner file's, says "not
-// found" for a moment while another client renames in the same folder: the
-// writer waits that out and takes the lock, rather than going on without
-// one. Only a plain refusal of the owner file goes without, as before.
-TEST(ShareLock, AFolderMissingForAMomentIsWaitedOut) {
+// found" for a moment while another client renames in the same folder, and
+// the client gives EIO now and then: the writer waits that out and takes
+// the lock, rather than going on without one. Only a plain refusal of the
+// owner file goes without, as before.
+TEST(ShareLock, MomentaryFailuresAreWaitedOutNotGoneWithout) {
     filetest::TempDir dir;
     const std::string database = dir.path("office.dat");
-    static bool owner;  // the owner file's making fails, else the folder's
+    enum class Fails { Folder, OwnerMade, OwnerWritten };
+    static Fails fails;
     static int error;
     static int refusals;
     const struct {
-        bool owner;
+        Fails fails;
         int error;
         int times;
         bool held;
     } cases[] = {
         // Each opening makes three tries, and the opening is tried ten times.
-        {false, ENOENT, 1, true}, {false, ENOENT, 5, true}, {false, ENOENT, 29, true},
-        {true, ENOENT, 1, true},  {true, ENOENT, 29, true}, {true, EACCES, 1, false},
+        {Fails::Folder, ENOENT, 1, true},     {Fails::Folder, ENOENT, 5, true},
+        {Fails::Folder, ENOENT, 29, true},    {Fails::OwnerMade, ENOENT, 1, true},
+        {Fails::OwnerMade, ENOENT, 29, true}, {Fails::OwnerMade, EIO, 1, true},
+        {Fails::OwnerMade, EIO, 29, true},    {Fails::OwnerWritten, EIO, 1, true},
+        {Fails::OwnerWritten, EIO, 29, true}, {Fails::OwnerMade, EACCES, 1, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.owner ? "owner " : "folder ") + std::to_string(c.times));
-        owner = c.owner;
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fails)) + " " + std::strerror(c.error) +
+                     " " + std::to_string(c.times));
+        fails = c.fails;
         error = c.error;
         refusals = c.times;
         {
             filetest::CallTable table;
             table.calls().mkdir = [](const char* path, mode_t mode) {
-                if (!owner && refusals > 0) {
+                if (fails == Fails::Folder && refusals > 0) {
                     --refusals;
                     errno = error;
                     return -1;
@@ -146,12 +153,20 @@ TEST(ShareLock, AFolderMissingForAMomentIsWaitedOut) {
                 return filetest::CallTable::Real().mkdir(path, mode);
             };
             table.calls().open = [](const char* path, int flags, mode_t mode) {
-                if (owner && (flags & O_CREAT) != 0 && refusals > 0) {
+                if (fails == Fails::OwnerMade && (flags & O_CREAT) != 0 && refusals > 0) {
                     --refusals;
                     errno = error;
                     return -1;
                 }
                 return filetest::CallTable::Real().open(path, flags, mode);
+            };
+            table.calls().write = [](int fd, const void* bytes, size_t size) -> ssize_t {
+                if (fails == Fails::OwnerWritten && refusals > 0) {
+                    --refusals;
+                    errno = error;
+                    return -1;
+                }
+                return filetest::CallTable::Real().write(fd, bytes, size);
             };
             ShareLock lock(database, Where::Always);
             EXPECT_EQ(lock.held(), c.held);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "database/platform/file_posix.h"
 
@@ -14,6 +16,10 @@ namespace {
 
 using db::platform::Calls;
 using db::platform::RealCalls;
+
+// The lock folder's makings refused, and its owner file's, by error.
+std::map<std::string, long> gFolderRefusals;
+std::map<std::string, long> gOwnerRefusals;
 
 // One call and what it gave, as text; a ring of the last ones.
 constexpr int kKept = 48;
@@ -47,6 +53,8 @@ std::string OnFd(int fd) {
 const db::platform::SystemCalls kTracing = {
     [](const char* path, int flags, mode_t mode) {
         const int fd = RealCalls().open(path, flags, mode);
+        if (fd < 0 && std::string_view(path).ends_with("/owner"))
+            ++gOwnerRefusals[strerrorname_np(errno)];
         if (fd >= 0 && fd < kPaths) gPathOf[fd] = path;
         return Note("open", std::string(path) + ", flags " + std::to_string(flags), fd);
     },
@@ -92,7 +100,9 @@ const db::platform::SystemCalls kTracing = {
     },
     [](const char* path) { return Note("unlink", path, RealCalls().unlink(path)); },
     [](const char* path, mode_t mode) {
-        return Note("mkdir", path, RealCalls().mkdir(path, mode));
+        const int result = RealCalls().mkdir(path, mode);
+        if (result != 0) ++gFolderRefusals[strerrorname_np(errno)];
+        return Note("mkdir", path, result);
     },
     [](const char* path, char* resolved) {
         char* result = RealCalls().realpath(path, resolved);
@@ -107,6 +117,14 @@ void TraceCalls() {
     Calls() = kTracing;
 }
 
+void PrintCounts(std::FILE* to) {
+    for (const auto& [error, times] : gFolderRefusals)
+        std::fprintf(to, "the lock folder's making refused with %s %ld times\n", error.c_str(),
+                     times);
+    for (const auto& [error, times] : gOwnerRefusals)
+        std::fprintf(to, "the lock's owner file refused with %s %ld times\n", error.c_str(), times);
+}
+
 void PrintLastCalls(std::FILE* to) {
     const long first = gCount > kKept ? gCount - kKept : 0;
     std::fprintf(to, "the file layer's last %ld calls:\n", gCount - first);
@@ -117,11 +135,74 @@ void PrintLastCalls(std::FILE* to) {
 
 #else
 
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "database/platform/file_win32.h"
+
 namespace sharetest {
 
-void TraceCalls() {}
+namespace {
+
+std::map<DWORD, long> gFolderRefusals;
+std::map<DWORD, long> gOwnerRefusals;
+// Files this writer made new, and those of others it removed.
+std::set<std::wstring> gMade;
+long gRemovedOthers = 0;
+
+HANDLE WINAPI Open(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE model) {
+    const HANDLE file = db::platform::RealCalls().createFile(path, access, share, security,
+                                                             disposition, flags, model);
+    const DWORD error = ::GetLastError();
+    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW) gMade.insert(path);
+    if (file == INVALID_HANDLE_VALUE && std::wstring_view(path).ends_with(L"\\owner"))
+        ++gOwnerRefusals[error];
+    ::SetLastError(error);
+    return file;
+}
+
+BOOL WINAPI MakeFolder(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+    const BOOL made = db::platform::RealCalls().createDirectory(path, security);
+    if (!made) {
+        const DWORD error = ::GetLastError();
+        ++gFolderRefusals[error];
+        ::SetLastError(error);
+    }
+    return made;
+}
+
+BOOL WINAPI Remove(LPCWSTR path) {
+    const BOOL removed = db::platform::RealCalls().deleteFile(path);
+    const DWORD error = ::GetLastError();
+    if (removed && gMade.count(path) == 0) ++gRemovedOthers;
+    ::SetLastError(error);
+    return removed;
+}
+
+}  // namespace
+
+void TraceCalls() {
+    db::platform::Calls().createDirectory = MakeFolder;
+    db::platform::Calls().deleteFile = Remove;
+    db::platform::Calls().createFile = Open;
+}
 
 void PrintLastCalls(std::FILE*) {}
+
+void PrintCounts(std::FILE* to) {
+    for (const auto& [error, times] : gFolderRefusals)
+        std::fprintf(to, "the lock folder's making refused with error %lu %ld times\n",
+                     static_cast<unsigned long>(error), times);
+    for (const auto& [error, times] : gOwnerRefusals)
+        std::fprintf(to, "the lock's owner file refused with error %lu %ld times\n",
+                     static_cast<unsigned long>(error), times);
+    std::fprintf(to, "files of another writer removed: %ld\n", gRemovedOthers);
+}
 
 }  // namespace sharetest
 

@@ -7,11 +7,16 @@
 
 namespace sharetest {
 
-// Puts a recording table in place of the file layer's calls (POSIX; on
-// Windows nothing is recorded).
+// Puts a recording table in place of the file layer's calls: on POSIX
+// every call, on Windows the folders made and the files removed.
 void TraceCalls();
 
 // Writes the calls recorded last, oldest first, one a line.
 void PrintLastCalls(std::FILE* to);
+
+// Writes how often the lock folder's making failed, by error, and how many
+// of the database's new files this writer removed (on Windows, where the
+// calls are not recorded one by one).
+void PrintCounts(std::FILE* to);
 
 }  // namespace sharetest

@@ -135,6 +135,7 @@ int AddDelete(const std::string& path, long writer, long count, long pauseMs) {
         "writer %ld: %ld added, %ld deleted, held by another %ld times, the client's I/O error "
         "%ld times\n",
         writer, count, count / 2, refusals.held, refusals.clientErrors);
+    sharetest::PrintCounts(stdout);
     return 0;
 }
 
@@ -403,7 +404,10 @@ int main(int argc, char** argv) {
 #endif
     } catch (const db::IoError& error) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
-        if (mode == "add-delete") sharetest::PrintLastCalls(stderr);
+        if (mode == "add-delete") {
+            sharetest::PrintLastCalls(stderr);
+            sharetest::PrintCounts(stderr);
+        }
         return 3;
     }
     std::fprintf(stderr,
