@@ -47,8 +47,9 @@ int RealLock(int fd, bool exclusive) {
 }
 
 const SystemCalls kRealCalls = {
-    RealOpen, ::close,    ::pread,  ::pwrite, ::write,  ::fsync,  ::ftruncate, ::fstat, ::stat,
-    ::lstat,  ::readlink, RealLock, ::fchmod, ::fchown, ::rename, ::unlink,    ::mkdir, ::realpath,
+    RealOpen, ::close,  ::pread, ::pwrite,   ::write,  ::fsync,  ::ftruncate,
+    ::fstat,  ::stat,   ::lstat, ::readlink, RealLock, ::fchmod, ::fchown,
+    ::rename, ::unlink, ::mkdir, ::realpath, ::statfs,
 };
 
 SystemCalls gCalls = kRealCalls;

@@ -11,6 +11,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 
 #include <cstddef>
 #include <string>
@@ -43,6 +44,8 @@ struct SystemCalls {
     int (*mkdir)(const char* path, mode_t mode);
     // The absolute path without links, into a buffer of PATH_MAX bytes.
     char* (*realpath)(const char* path, char* resolved);
+    // The file system a folder is on.
+    int (*statfs)(const char* path, struct statfs* info);
 };
 
 // The table in use, which tests may change, and the real calls.

@@ -23,9 +23,15 @@ namespace {
 // File systems whose byte-range locks may stay on this machine, or that
 // reach a server of their own (magic numbers of linux/magic.h and the
 // CIFS and SMB2 clients).
+//
+// A folder whose file system cannot be told for the moment (statfs gives
+// smbnetfs's I/O error too) counts as a network one: a lock taken where none
+// was needed costs a folder made and removed, a change without one where it
+// was needed may cost another workstation's change. A folder that is not
+// there is left to the operation, which says so.
 bool IsNetworkFolder(const std::string& folder) {
     struct statfs info;
-    if (::statfs(folder.c_str(), &info) != 0) return false;
+    if (Calls().statfs(folder.c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
     switch (static_cast<std::uint32_t>(info.f_type)) {
         case 0x65735546u:  // FUSE: smbnetfs, sshfs, ...
         case 0x0000517Bu:  // SMB

@@ -185,6 +185,27 @@ TEST(ShareLock, MomentaryFailuresAreWaitedOutNotGoneWithout) {
     }
 }
 
+// A folder whose file system cannot be told for the moment counts as a
+// network one, where a lock is taken; one that is not there is left to the
+// operation.
+TEST(ShareLock, AFileSystemNotToldCountsAsANetworkOne) {
+    filetest::TempDir dir;
+    const std::string database = dir.path("office.dat");
+    static int error;
+    for (int e : {EIO, EINTR, ENOENT}) {
+        SCOPED_TRACE(std::strerror(e));
+        error = e;
+        filetest::CallTable table;
+        table.calls().statfs = [](const char*, struct statfs*) {
+            errno = error;
+            return -1;
+        };
+        ShareLock lock(database);
+        EXPECT_EQ(lock.held(), e != ENOENT);
+    }
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
 TEST(ShareLock, NoneWhereNotNeededOrNotPossible) {
     filetest::TempDir dir;
     // A local folder: the system's own locks reach every writer.

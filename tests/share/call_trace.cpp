@@ -109,6 +109,9 @@ const db::platform::SystemCalls kTracing = {
         Note("realpath", path, result ? 0 : -1);
         return result;
     },
+    [](const char* path, struct statfs* info) {
+        return Note("statfs", path, RealCalls().statfs(path, info));
+    },
 };
 
 }  // namespace
