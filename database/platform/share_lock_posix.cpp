@@ -109,6 +109,12 @@ int Retrying(const std::function<int()>& call) {
 
 }  // namespace
 
+// A folder that plainly takes nothing new from this user, as opposed to a
+// failure of the moment.
+bool PlainRefusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // Only a folder that plainly takes nothing new from this user goes
 // without; anything else may be another writer's making under way, and is
 // waited out as one. Through smbnetfs a folder that is there is not found
@@ -117,7 +123,7 @@ int Retrying(const std::function<int()>& call) {
 Made MakeFolder(const std::string& lock) {
     if (Calls().mkdir(lock.c_str(), 0777) == 0) return Made::Yes;
     const int error = errno;
-    if (error == EACCES || error == EPERM || error == EROFS) return Made::NotHere;
+    if (PlainRefusal(error)) return Made::NotHere;
     if (error != ENOENT) return Made::Taken;
     struct stat status {};
     return Calls().stat(FolderOf(lock).c_str(), &status) != 0 ? Made::NotHere : Made::Taken;
@@ -128,17 +134,18 @@ Made MakeFolder(const std::string& lock) {
 // went on without the lock then would change the database beside another
 // one.
 Made WriteOwner(const std::string& lock, const std::string& content) {
-    const auto failed = [](int error) {
-        return error == EACCES || error == EPERM || error == EROFS ? Made::NotHere : Made::Taken;
-    };
+    const auto failed = [](int error) { return PlainRefusal(error) ? Made::NotHere : Made::Taken; };
     const int fd = Calls().open(OwnerOf(lock).c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failed(errno);
-    const ssize_t n = Calls().write(fd, content.data(), content.size());
-    const int error = n < 0 ? errno : EIO;
-    const bool written = n == static_cast<ssize_t>(content.size());
-    if (Calls().close(fd) != 0 && written) return failed(errno);
-    return written ? Made::Yes : failed(error);
+    errno = 0;  // a short write sets none: not a refusal
+    if (Calls().write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+        const int error = errno;
+        Calls().close(fd);
+        return failed(error);
+    }
+    if (Calls().close(fd) != 0) return failed(errno);
+    return Made::Yes;
 }
 
 // The folder's change time is when its owner file was made in it.

@@ -121,6 +121,13 @@ bool ProcessGone(std::uint64_t process) {
     return ended;
 }
 
+// A folder that plainly takes nothing new from this user, as opposed to a
+// failure of the moment.
+bool PlainRefusal(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_NETWORK_ACCESS_DENIED;
+}
+
 // Only a folder that plainly takes nothing new from this user goes
 // without; anything else may be another writer's making under way, and is
 // waited out as one.
@@ -132,11 +139,9 @@ Made MakeFolder(const std::string& lock) {
         return Made::NotHere;
     }
     if (Calls().createDirectory(wide.c_str(), nullptr)) return Made::Yes;
-    switch (::GetLastError()) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_NETWORK_ACCESS_DENIED:
-            return Made::NotHere;
+    const DWORD error = ::GetLastError();
+    if (PlainRefusal(error)) return Made::NotHere;
+    switch (error) {
         // Through smbnetfs a folder that is there now and then is not
         // found for a moment while another client renames in it: only a
         // folder that is really missing goes without.
@@ -159,21 +164,21 @@ Made MakeFolder(const std::string& lock) {
 // beside another one.
 Made WriteOwner(const std::string& lock, const std::string& content) {
     const auto failed = [](DWORD error) {
-        return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
-                       error == ERROR_NETWORK_ACCESS_DENIED
-                   ? Made::NotHere
-                   : Made::Taken;
+        return PlainRefusal(error) ? Made::NotHere : Made::Taken;
     };
     const HANDLE file = Calls().createFile(OwnerOf(lock).c_str(), GENERIC_WRITE, 0, nullptr,
                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failed(::GetLastError());
     DWORD done = 0;
-    const bool written =
-        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &done, nullptr) &&
-        done == content.size();
-    const DWORD error = written ? ERROR_SUCCESS : ::GetLastError();
-    if (!::CloseHandle(file) && written) return failed(::GetLastError());
-    return written ? Made::Yes : failed(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+    ::SetLastError(ERROR_SUCCESS);  // a short write sets none: not a refusal
+    if (!::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &done, nullptr) ||
+        done != content.size()) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        return failed(error);
+    }
+    if (!::CloseHandle(file)) return failed(::GetLastError());
+    return Made::Yes;
 }
 
 // The folder's last change is when its owner file was made in it.

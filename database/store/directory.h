@@ -167,13 +167,16 @@ private:
         // written form.
         std::uint64_t bytesGivenUp;
     };
+    // Whether the list's buffer still begins with the bytes read from a
+    // file in the written form.
+    static bool HoldsBytesRead(const ContactList& list, const ChangeMark& mark);
+    // Whether the change's description may be made beside the writing: a
+    // large file whose bytes read the list still holds, so that it reads
+    // nothing again.
+    static bool DescribedBeside(const ContactList& list, const ChangeMark& mark);
     // What the change makes of the file, taken before the replace.
     // `moved`: the contacts the change's sort took out of their order, when
     // it could tell.
-    // Whether the change's description may be made beside the writing: a
-    // large file in the written form whose bytes read are still the
-    // list's, so that it reads nothing again.
-    static bool DescribedBeside(const ContactList& list, const ChangeMark& mark);
     static ChangeHistory::Entry DescribeChange(
         const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
         const std::vector<std::size_t>* moved,

@@ -14,27 +14,30 @@ namespace db {
 // about as much as they save, as for the hash of the read.
 bool Directory::DescribedBeside(const ContactList& list, const ChangeMark& mark) {
     constexpr std::size_t kFrom = 16 * 1024 * 1024;
-    return mark.writtenForm && mark.before.size >= kFrom &&
-           list.BytesGivenUp() == mark.bytesGivenUp && list.Bytes().size() >= mark.before.size;
+    return mark.before.size >= kFrom && HoldsBytesRead(list, mark);
+}
+
+// The changes append to the list's buffer, so the bytes read are still
+// there: the list tells when it gave up its bytes since the read.
+bool Directory::HoldsBytesRead(const ContactList& list, const ChangeMark& mark) {
+    return mark.writtenForm && list.BytesGivenUp() == mark.bytesGivenUp &&
+           list.Bytes().size() >= mark.before.size;
 }
 
 ChangeHistory::Entry Directory::DescribeChange(
     const ContactList& list, ByteBuffer& spare, const ChangeMark& mark,
     const std::vector<std::size_t>* moved,
     const std::vector<ChangeHistory::Entry::Stretch>* removed, platform::File& held) {
-    // The changes append to the list's buffer and leave the spare one
-    // alone, so the bytes read are still there: the list tells when it gave
-    // up its bytes since the read. The spare buffer's are checked by their
-    // hash, on the one change that rewrites a file not in the written form.
-    // Should they be gone, the file, still held and not yet replaced, has
-    // them.
+    // The changes leave the spare buffer alone: its bytes are checked by
+    // their hash, on the one change that rewrites a file not in the written
+    // form. Should the bytes read be gone, the file, still held and not yet
+    // replaced, has them.
     const std::string_view read = mark.writtenForm ? list.Bytes() : spare.view();
     const std::string_view kept =
         read.substr(0, std::min<std::size_t>(read.size(), mark.before.size));
     ByteBuffer again;
-    const bool overwritten = mark.writtenForm ? list.BytesGivenUp() != mark.bytesGivenUp ||
-                                                    kept.size() != mark.before.size
-                                              : StateOf(kept) != mark.before;
+    const bool overwritten =
+        mark.writtenForm ? !HoldsBytesRead(list, mark) : StateOf(kept) != mark.before;
     if (overwritten) ReadWholeFile(held, again);
     const std::string_view before = overwritten ? again.view() : kept;
     if (mark.writtenForm) return ChangeHistory::Change(before, mark.before, list, moved, removed);

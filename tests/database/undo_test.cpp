@@ -261,8 +261,6 @@ TEST(Undo, ChangesOfFilesOverManyReadChunksComeBackByteForByte) {
     }
 }
 
-// A CR-only file reads as one contact; an addition rewrites it in the
-// written form, and undo gives back the very bytes.
 // From 16 MB the history describes a change on a thread beside the
 // writing of the new file: a sorted file of equal names, so that additions
 // move many contacts, every kind of change back and forth byte for byte,
@@ -313,6 +311,8 @@ TEST(Undo, ChangesOfLargeFilesComeBackByteForByte) {
 #endif
 }
 
+// A CR-only file reads as one contact; an addition rewrites it in the
+// written form, and undo gives back the very bytes.
 TEST(Undo, BringsBackACrOnlyFileByteForByte) {
     TempDir dir;
     const std::string path = dir.path("db.dat");

@@ -141,8 +141,6 @@ void PrintLastCalls(std::FILE* to) {
 #include <windows.h>
 
 #include <map>
-#include <set>
-#include <string>
 #include <string_view>
 
 #include "database/platform/file_win32.h"
@@ -153,16 +151,12 @@ namespace {
 
 std::map<DWORD, long> gFolderRefusals;
 std::map<DWORD, long> gOwnerRefusals;
-// Files this writer made new, and those of others it removed.
-std::set<std::wstring> gMade;
-long gRemovedOthers = 0;
 
 HANDLE WINAPI Open(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE model) {
     const HANDLE file = db::platform::RealCalls().createFile(path, access, share, security,
                                                              disposition, flags, model);
     const DWORD error = ::GetLastError();
-    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW) gMade.insert(path);
     if (file == INVALID_HANDLE_VALUE && std::wstring_view(path).ends_with(L"\\owner"))
         ++gOwnerRefusals[error];
     ::SetLastError(error);
@@ -179,19 +173,10 @@ BOOL WINAPI MakeFolder(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
     return made;
 }
 
-BOOL WINAPI Remove(LPCWSTR path) {
-    const BOOL removed = db::platform::RealCalls().deleteFile(path);
-    const DWORD error = ::GetLastError();
-    if (removed && gMade.count(path) == 0) ++gRemovedOthers;
-    ::SetLastError(error);
-    return removed;
-}
-
 }  // namespace
 
 void TraceCalls() {
     db::platform::Calls().createDirectory = MakeFolder;
-    db::platform::Calls().deleteFile = Remove;
     db::platform::Calls().createFile = Open;
 }
 
@@ -204,7 +189,6 @@ void PrintCounts(std::FILE* to) {
     for (const auto& [error, times] : gOwnerRefusals)
         std::fprintf(to, "the lock's owner file refused with error %lu %ld times\n",
                      static_cast<unsigned long>(error), times);
-    std::fprintf(to, "files of another writer removed: %ld\n", gRemovedOthers);
 }
 
 }  // namespace sharetest

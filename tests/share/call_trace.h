@@ -8,15 +8,14 @@
 namespace sharetest {
 
 // Puts a recording table in place of the file layer's calls: on POSIX
-// every call, on Windows the folders made and the files removed.
+// every call, on Windows the lock's folder and owner file made.
 void TraceCalls();
 
 // Writes the calls recorded last, oldest first, one a line.
 void PrintLastCalls(std::FILE* to);
 
-// Writes how often the lock folder's making failed, by error, and how many
-// of the database's new files this writer removed (on Windows, where the
-// calls are not recorded one by one).
+// Writes how often the lock folder's making and its owner file's failed,
+// by error.
 void PrintCounts(std::FILE* to);
 
 }  // namespace sharetest
